@@ -1,0 +1,31 @@
+#ifndef FEEDBRIDGE_TESTS_TEST_UTIL_H_
+#define FEEDBRIDGE_TESTS_TEST_UTIL_H_
+
+#include <string>
+
+namespace feedbridge::test {
+
+// A fresh directory under the system's temporary directory, removed with
+// everything in it when the object goes away.
+class ScopedTempDir {
+ public:
+  ScopedTempDir();
+  ~ScopedTempDir();
+  ScopedTempDir(const ScopedTempDir&) = delete;
+  ScopedTempDir& operator=(const ScopedTempDir&) = delete;
+
+  // The directory's path, ending in "/".
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+// Reads a whole file; an unreadable file gives the empty text.
+std::string readFile(const std::string& path);
+// Writes a whole file, replacing it.
+void writeFile(const std::string& path, const std::string& bytes);
+
+}  // namespace feedbridge::test
+
+#endif  // FEEDBRIDGE_TESTS_TEST_UTIL_H_
