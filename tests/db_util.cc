@@ -1,0 +1,203 @@
+#include "db_util.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <regex>
+#include <sstream>
+
+namespace feedbridge::test {
+
+namespace {
+
+std::string envOr(const char* name, const char* fallback) {
+  const char* v = std::getenv(name);
+  return v && *v ? v : fallback;
+}
+
+struct MysqlCloser {
+  void operator()(MYSQL* m) const { mysql_close(m); }
+};
+
+std::unique_ptr<MYSQL, MysqlCloser> connect(const std::string& database) {
+  std::unique_ptr<MYSQL, MysqlCloser> h(mysql_init(nullptr));
+  unsigned protocol = MYSQL_PROTOCOL_TCP;
+  mysql_options(h.get(), MYSQL_OPT_PROTOCOL, &protocol);
+  mysql_options(h.get(), MYSQL_SET_CHARSET_NAME, "utf8mb4");
+  if (!mysql_real_connect(h.get(), testDbHost().c_str(), testDbUser().c_str(),
+                          testDbPassword().c_str(), database.empty() ? nullptr : database.c_str(),
+                          3326, nullptr, CLIENT_MULTI_STATEMENTS)) {
+    ADD_FAILURE() << "cannot connect to the test server (scripts/localdb start): "
+                  << mysql_error(h.get());
+    return nullptr;
+  }
+  return h;
+}
+
+void runMulti(MYSQL* h, const std::string& sql) {
+  if (mysql_real_query(h, sql.data(), sql.size()) != 0) {
+    ADD_FAILURE() << mysql_error(h) << "\nin: " << sql.substr(0, 400);
+    return;
+  }
+  do {
+    MYSQL_RES* r = mysql_store_result(h);
+    if (r) mysql_free_result(r);
+  } while (mysql_next_result(h) == 0);
+  if (mysql_errno(h) != 0) ADD_FAILURE() << mysql_error(h) << "\nin: " << sql.substr(0, 400);
+}
+
+// Splits a script written for the command-line client: "DELIMITER x" lines
+// change the statement end; everything else goes to the server.
+void runScript(MYSQL* h, const std::string& script) {
+  std::istringstream in(script);
+  std::string line, delimiter = ";", current;
+  while (std::getline(in, line)) {
+    if (line.rfind("DELIMITER ", 0) == 0) {
+      delimiter = line.substr(10);
+      while (!delimiter.empty() && (delimiter.back() == '\r' || delimiter.back() == ' ')) {
+        delimiter.pop_back();
+      }
+      continue;
+    }
+    current += line + "\n";
+    std::string trimmed = current;
+    while (!trimmed.empty() && (trimmed.back() == '\n' || trimmed.back() == ' ')) {
+      trimmed.pop_back();
+    }
+    if (trimmed.size() >= delimiter.size() &&
+        trimmed.compare(trimmed.size() - delimiter.size(), delimiter.size(), delimiter) == 0) {
+      std::string statement = trimmed.substr(0, trimmed.size() - delimiter.size());
+      if (statement.find_first_not_of(" \n\t") != std::string::npos) runMulti(h, statement);
+      current.clear();
+    }
+  }
+}
+
+}  // namespace
+
+std::string testDbHost() { return envOr("FEEDBRIDGE_DB_HOST", "127.0.0.1"); }
+std::string testDbUser() { return envOr("FEEDBRIDGE_DB_USER", "feedbridge"); }
+std::string testDbPassword() { return envOr("FEEDBRIDGE_DB_PASSWORD", "feedbridge-local"); }
+
+db::ConnectParams testConnectParams(const std::string& database) {
+  return db::ConnectParams{testDbUser(), testDbPassword(), testDbHost() + ":3326", database};
+}
+
+void resetDatabase(bool mappingColumns) {
+  auto h = connect("");
+  if (!h) return;
+  runMulti(h.get(),
+           "DROP DATABASE IF EXISTS feedhall2; CREATE DATABASE feedhall2 CHARACTER SET utf8mb4 "
+           "COLLATE utf8mb4_general_ci; USE feedhall2;");
+  runScript(h.get(), readFile(std::string(FEEDBRIDGE_SOURCE_DIR) + "/db/schema.sql"));
+  runScript(h.get(), readFile(std::string(FEEDBRIDGE_SOURCE_DIR) + "/db/procedures.sql"));
+  if (mappingColumns) {
+    runMulti(h.get(),
+             "ALTER TABLE feed ADD COLUMN vdlFeedName VARCHAR(50) DEFAULT NULL;"
+             "ALTER TABLE feedp ADD COLUMN vdlFeedpName VARCHAR(50) DEFAULT NULL;"
+             "ALTER TABLE feedtemplet ADD COLUMN feedtempletCode VARCHAR(50) DEFAULT NULL;"
+             "ALTER TABLE feedtemplet ADD COLUMN vdlFeedtempletName VARCHAR(50) DEFAULT NULL;");
+  }
+}
+
+void sqlExec(const std::string& sql) {
+  auto h = connect("feedhall2");
+  if (h) runMulti(h.get(), sql);
+}
+
+std::vector<std::vector<std::string>> sqlRows(const std::string& sql) {
+  std::vector<std::vector<std::string>> rows;
+  auto h = connect("feedhall2");
+  if (!h) return rows;
+  if (mysql_real_query(h.get(), sql.data(), sql.size()) != 0) {
+    ADD_FAILURE() << mysql_error(h.get()) << "\nin: " << sql;
+    return rows;
+  }
+  MYSQL_RES* res = mysql_store_result(h.get());
+  if (!res) return rows;
+  unsigned n = mysql_num_fields(res);
+  while (MYSQL_ROW row = mysql_fetch_row(res)) {
+    unsigned long* lengths = mysql_fetch_lengths(res);
+    std::vector<std::string> r;
+    for (unsigned i = 0; i < n; ++i) r.push_back(row[i] ? std::string(row[i], lengths[i]) : "NULL");
+    rows.push_back(std::move(r));
+  }
+  mysql_free_result(res);
+  return rows;
+}
+
+std::string sqlValue(const std::string& sql) {
+  auto rows = sqlRows(sql);
+  if (rows.size() != 1 || rows[0].size() != 1) {
+    ADD_FAILURE() << "expected one value from: " << sql;
+    return "";
+  }
+  return rows[0][0];
+}
+
+BridgeDir::BridgeDir(const std::string& extraIni) {
+  std::string exe = std::string(FEEDBRIDGE_EXE);
+  if (symlink(exe.c_str(), (dir_.path() + "feedbridge").c_str()) != 0) {
+    ADD_FAILURE() << "cannot link " << exe;
+  }
+  writeIni(iniFor(extraIni));
+}
+
+std::string BridgeDir::iniFor(const std::string& extra) {
+  return "[database]\nHost = " + testDbHost() + "\nUser = " + testDbUser() + "\nPassword = `" +
+         testDbPassword() + "`\n" + extra;
+}
+
+void BridgeDir::writeIni(const std::string& content) { writeFile(dir_.path() + "app.ini", content); }
+
+RunResult BridgeDir::run(const std::vector<std::string>& words) const {
+  RunResult result;
+  int outPipe[2], errPipe[2];
+  if (pipe(outPipe) != 0 || pipe(errPipe) != 0) {
+    ADD_FAILURE() << "pipe";
+    return result;
+  }
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(outPipe[1], 1);
+    dup2(errPipe[1], 2);
+    close(outPipe[0]);
+    close(errPipe[0]);
+    close(outPipe[1]);
+    close(errPipe[1]);
+    if (chdir(dir_.path().c_str()) != 0) _exit(127);
+    std::vector<std::string> argvStore{"./feedbridge"};
+    argvStore.insert(argvStore.end(), words.begin(), words.end());
+    std::vector<char*> argv;
+    for (auto& w : argvStore) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    execv("./feedbridge", argv.data());
+    _exit(127);
+  }
+  close(outPipe[1]);
+  close(errPipe[1]);
+  // Read both pipes without blocking either writer for long: stdout first is
+  // enough here, since the bridge writes little to stderr.
+  auto drain = [](int fd, std::string* into) {
+    char buf[65536];
+    ssize_t n;
+    while ((n = read(fd, buf, sizeof buf)) > 0) into->append(buf, static_cast<size_t>(n));
+    close(fd);
+  };
+  drain(outPipe[0], &result.out);
+  drain(errPipe[0], &result.err);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return result;
+}
+
+std::string normalizeLog(const std::string& out) {
+  static const std::regex stamp(
+      R"(\d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2}\.\d{3} \x1b\[1;31m\[E\]\x1b\[0m)");
+  return std::regex_replace(out, stamp, "[E]");
+}
+
+}  // namespace feedbridge::test

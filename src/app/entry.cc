@@ -1,11 +1,39 @@
 #include "app/entry.h"
 
+#include <string>
+#include <vector>
+
+#include "app/arguments.h"
+#include "app/dispatcher.h"
+#include "db/engine.h"
+#include "platform/log.h"
 #include "platform/process.h"
+#include "platform/text.h"
+#include "setting/process_values.h"
+#include "setting/setting.h"
 
 namespace feedbridge::app {
 
 int run(int argc, char** argv) {
   platform::setCommandLine(argc, argv);
+  if (argc <= 1) {
+    logError(
+        "参数输入错误：例 ： RationlinkV2.4.exe -a getData -p d:\\202101011getData.txt -d "
+        "2021-01-01");
+    return 0;
+  }
+  ArgumentMap args(std::vector<std::string>(argv + 1, argv + argc));
+  strMethod = args.get("-a");
+  strDate = args.get("-d");
+  if (!checkDate().ok()) {
+    logError("日期格式错误 例 ： 2021-01-01");
+    return 0;
+  }
+  strOutFilePath = platform::kLowerCasePaths ? args.get("-p") : args.getKeepingCase("-p");
+  setting::Setup("");
+  db::Setup();
+  FarmCode = setting::DatabaseSetting.FarmCode;
+  SelectApi();
   return 0;
 }
 

@@ -1,0 +1,95 @@
+#include "app/dispatcher.h"
+
+#include <string_view>
+
+#include "exports/exports.h"
+#include "imports/imports.h"
+#include "platform/console.h"
+#include "platform/files.h"
+#include "platform/log.h"
+#include "schema/getstate.h"
+#include "setting/process_values.h"
+#include "setting/setting.h"
+
+namespace feedbridge::app {
+
+namespace {
+
+constexpr std::string_view kBadPath = "输入的保存路径不存在，请核对";
+constexpr std::string_view kNoPath = "输入的路径不存在";
+
+enum class PathCheck { kNone, kCreate, kExist };
+
+struct Action {
+  std::string_view name;
+  PathCheck check;
+  Error (*run)();
+};
+
+const Action kActions[] = {
+    {"getdata", PathCheck::kCreate, exports::getData},
+    {"getdatamix", PathCheck::kCreate, exports::getDataMix},
+    {"getdataresi", PathCheck::kCreate, exports::getDataResi},
+    {"senddatarecipe", PathCheck::kExist, imports::sendDataRecipe},
+    {"senddatafeed", PathCheck::kExist, imports::sendDataFeed},
+    {"feedgdailycost", PathCheck::kExist, imports::feedGDailyCost},
+    {"getstate", PathCheck::kNone, schema::getstate},
+};
+
+}  // namespace
+
+void writeResultLine() { platform::writeStdout("1\n"); }
+
+Error checkpathCreat() {
+  if (strOutFilePath.empty()) strOutFilePath = setting::CurrentPath + strMethod + strDate;
+  platform::File file;
+  Error e = platform::File::openForWriting(strOutFilePath, &file);
+  if (!e.ok()) {
+    logError(kBadPath, {e.text()});
+    return e;
+  }
+  return Error();
+}
+
+Error checkpathExist() {
+  if (strOutFilePath.empty()) {
+    logError(kNoPath);
+    return Error(std::string(kNoPath));
+  }
+  platform::File file;
+  Error e = platform::File::openForReading(strOutFilePath, &file);
+  if (!e.ok()) {
+    logError(kBadPath, {e.text()});
+    return e;
+  }
+  return Error();
+}
+
+Error SelectApi() {
+  const Action* action = nullptr;
+  for (const Action& a : kActions) {
+    if (a.name == strMethod) action = &a;
+  }
+  Error e;
+  if (action == nullptr) {
+    // An unknown action writes the result line here and once more below;
+    // callers have long seen "1" twice for it.
+    writeResultLine();
+  } else {
+    if (action->check == PathCheck::kCreate) {
+      e = checkpathCreat();
+    } else if (action->check == PathCheck::kExist) {
+      e = checkpathExist();
+    }
+    if (!e.ok()) return e;
+    e = action->run();
+  }
+  if (!e.ok()) {
+    logError("fail", {e.text()});
+    return e;
+  }
+  writeResultLine();
+  return Error();
+}
+
+}  // namespace feedbridge::app

@@ -1,0 +1,27 @@
+#ifndef FEEDBRIDGE_APP_DISPATCHER_H_
+#define FEEDBRIDGE_APP_DISPATCHER_H_
+
+#include "platform/error.h"
+
+namespace feedbridge::app {
+
+// The output path check of the exports: an empty strOutFilePath becomes
+// CurrentPath + strMethod + strDate; the file is then created or emptied
+// (permission bits 0666) and closed. Logs and returns the open error.
+Error checkpathCreat();
+
+// The input path check of the imports: strOutFilePath must be given and
+// open for reading. Logs and returns the error.
+Error checkpathExist();
+
+// Runs the action named by strMethod after its path check and writes the
+// outcome: the result line "1", or "fail" with the action's error. An
+// unrecognised name writes the result line itself and then once more.
+Error SelectApi();
+
+// Writes the result line "1" and a line feed on standard output.
+void writeResultLine();
+
+}  // namespace feedbridge::app
+
+#endif  // FEEDBRIDGE_APP_DISPATCHER_H_

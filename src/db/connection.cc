@@ -1,0 +1,132 @@
+#include "db/connection.h"
+
+#include <errmsg.h>
+
+namespace feedbridge::db {
+
+Error splitAddress(const std::string& address, std::string* host, unsigned* port) {
+  size_t sep = address.rfind(':');
+  if (sep == std::string::npos) return Error("address " + address + ": missing port in address");
+  std::string h = address.substr(0, sep);
+  std::string p = address.substr(sep + 1);
+  if (h.size() >= 2 && h.front() == '[' && h.back() == ']') h = h.substr(1, h.size() - 2);
+  unsigned long number = 0;
+  for (char c : p) {
+    if (c < '0' || c > '9' || number > 65535) break;
+    number = number * 10 + static_cast<unsigned long>(c - '0');
+  }
+  if (p.empty() || p.find_first_not_of("0123456789") != std::string::npos || number > 65535) {
+    return Error("address " + address + ": invalid port");
+  }
+  // An empty host means this computer, as a network dial of ":port" does.
+  *host = h.empty() ? "127.0.0.1" : h;
+  *port = static_cast<unsigned>(number);
+  return Error();
+}
+
+namespace {
+
+bool isServerError(unsigned code) { return code < CR_MIN_ERROR || code > CR_MAX_ERROR; }
+
+Error errorFrom(unsigned code, const char* message) {
+  if (isServerError(code)) return Error("Error " + std::to_string(code) + ": " + message);
+  return Error(message);
+}
+
+}  // namespace
+
+Error mysqlError(MYSQL* handle) { return errorFrom(mysql_errno(handle), mysql_error(handle)); }
+
+Error stmtError(MYSQL_STMT* stmt) {
+  return errorFrom(mysql_stmt_errno(stmt), mysql_stmt_error(stmt));
+}
+
+Error Connection::open(const ConnectParams& params, std::unique_ptr<Connection>* out) {
+  std::string host;
+  unsigned port = 0;
+  Error bad = splitAddress(params.address, &host, &port);
+  if (!bad.ok()) return bad;
+  auto conn = std::make_unique<Connection>();
+  conn->handle_.reset(mysql_init(nullptr));
+  if (!conn->handle_) return Error("mysql_init: out of memory");
+  MYSQL* h = conn->handle_.get();
+  unsigned protocol = MYSQL_PROTOCOL_TCP;
+  mysql_options(h, MYSQL_OPT_PROTOCOL, &protocol);
+  // utf8mb4 is the server's full UTF-8; the three-byte variant would refuse
+  // characters outside the basic plane.
+  mysql_options(h, MYSQL_SET_CHARSET_NAME, "utf8mb4");
+  if (!mysql_real_connect(h, host.c_str(), params.user.c_str(), params.password.c_str(),
+                          params.database.c_str(), port, nullptr, 0)) {
+    return mysqlError(h);
+  }
+  *out = std::move(conn);
+  return Error();
+}
+
+void Connection::markBrokenIfLost() {
+  unsigned code = mysql_errno(handle_.get());
+  if (code == CR_SERVER_GONE_ERROR || code == CR_SERVER_LOST || code == CR_CONNECTION_ERROR ||
+      code == CR_COMMANDS_OUT_OF_SYNC) {
+    broken_ = true;
+  }
+}
+
+Error execute(Connection& conn, std::string_view sql, const std::vector<std::string>& args) {
+  MYSQL* h = conn.handle();
+  if (args.empty()) {
+    if (mysql_real_query(h, sql.data(), sql.size()) != 0) {
+      Error e = mysqlError(h);
+      conn.markBrokenIfLost();
+      return e;
+    }
+    // A statement such as CALL may return result sets; read them all so the
+    // connection is ready for the next command.
+    do {
+      MYSQL_RES* res = mysql_store_result(h);
+      if (res) mysql_free_result(res);
+    } while (mysql_next_result(h) == 0);
+    if (mysql_errno(h) != 0) {
+      Error e = mysqlError(h);
+      conn.markBrokenIfLost();
+      return e;
+    }
+    return Error();
+  }
+  StmtHandle stmt(mysql_stmt_init(h));
+  if (!stmt) return mysqlError(h);
+  auto fail = [&]() {
+    Error e = stmtError(stmt.get());
+    conn.markBrokenIfLost();
+    return e;
+  };
+  if (mysql_stmt_prepare(stmt.get(), sql.data(), sql.size()) != 0) return fail();
+  std::vector<MYSQL_BIND> binds(args.size());
+  std::vector<unsigned long> lengths(args.size());
+  for (size_t i = 0; i < args.size(); ++i) {
+    lengths[i] = args[i].size();
+    binds[i] = MYSQL_BIND{};
+    binds[i].buffer_type = MYSQL_TYPE_STRING;
+    binds[i].buffer = const_cast<char*>(args[i].data());
+    binds[i].buffer_length = lengths[i];
+    binds[i].length = &lengths[i];
+  }
+  if (mysql_stmt_param_count(stmt.get()) != args.size()) {
+    return Error("sql: expected " + std::to_string(mysql_stmt_param_count(stmt.get())) +
+                 " arguments, got " + std::to_string(args.size()));
+  }
+  if (mysql_stmt_bind_param(stmt.get(), binds.data()) != 0) return fail();
+  if (mysql_stmt_execute(stmt.get()) != 0) return fail();
+  // Drain every result set (a procedure call returns a status set at least).
+  for (;;) {
+    if (mysql_stmt_field_count(stmt.get()) > 0) {
+      if (mysql_stmt_store_result(stmt.get()) != 0) return fail();
+      mysql_stmt_free_result(stmt.get());
+    }
+    int next = mysql_stmt_next_result(stmt.get());
+    if (next == -1) break;
+    if (next > 0) return fail();
+  }
+  return Error();
+}
+
+}  // namespace feedbridge::db

@@ -1,0 +1,316 @@
+#include "db/query.h"
+
+#include <chrono>
+#include <cstdio>
+#include <memory>
+
+#include "db/connection.h"
+#include "db/value_text.h"
+
+namespace feedbridge::db {
+
+std::map<std::string, std::string> QueryResult::rowMap(size_t row) const {
+  std::map<std::string, std::string> m;
+  for (size_t c = 0; c < columns.size(); ++c) m[columns[c]] = value(row, c);
+  return m;
+}
+
+namespace {
+
+struct ResultCloser {
+  void operator()(MYSQL_RES* r) const { mysql_free_result(r); }
+};
+using ResultHandle = std::unique_ptr<MYSQL_RES, ResultCloser>;
+
+enum class Kind { kInteger, kFloat, kDouble, kDateTime, kTime, kBytes, kUnknown };
+
+Kind kindOf(enum_field_types type) {
+  switch (type) {
+    case MYSQL_TYPE_TINY:
+    case MYSQL_TYPE_SHORT:
+    case MYSQL_TYPE_INT24:
+    case MYSQL_TYPE_LONG:
+    case MYSQL_TYPE_LONGLONG:
+    case MYSQL_TYPE_YEAR:
+      return Kind::kInteger;
+    case MYSQL_TYPE_FLOAT:
+      return Kind::kFloat;
+    case MYSQL_TYPE_DOUBLE:
+      return Kind::kDouble;
+    case MYSQL_TYPE_DATE:
+    case MYSQL_TYPE_NEWDATE:
+    case MYSQL_TYPE_DATETIME:
+    case MYSQL_TYPE_TIMESTAMP:
+      return Kind::kDateTime;
+    case MYSQL_TYPE_TIME:
+      return Kind::kTime;
+    case MYSQL_TYPE_DECIMAL:
+    case MYSQL_TYPE_NEWDECIMAL:
+    case MYSQL_TYPE_VARCHAR:
+    case MYSQL_TYPE_VAR_STRING:
+    case MYSQL_TYPE_STRING:
+    case MYSQL_TYPE_TINY_BLOB:
+    case MYSQL_TYPE_MEDIUM_BLOB:
+    case MYSQL_TYPE_LONG_BLOB:
+    case MYSQL_TYPE_BLOB:
+    case MYSQL_TYPE_ENUM:
+    case MYSQL_TYPE_SET:
+    case MYSQL_TYPE_BIT:
+    case MYSQL_TYPE_GEOMETRY:
+    case MYSQL_TYPE_NULL:
+      return Kind::kBytes;
+    default:
+      return Kind::kUnknown;
+  }
+}
+
+// One result column's fetch buffer in the typed row form.
+struct ColumnSlot {
+  Kind kind = Kind::kBytes;
+  int typeCode = 0;
+  long long integer = 0;
+  float f = 0;
+  double d = 0;
+  MYSQL_TIME time{};
+  std::string bytes;
+  unsigned long length = 0;
+  my_bool isNull = 0;
+  my_bool truncated = 0;
+  bool isUnsigned = false;
+};
+
+constexpr size_t kInitialBytes = 256;
+
+Error typedValueText(ColumnSlot& s, std::string* out) {
+  if (s.isNull) {
+    out->clear();
+    return Error();
+  }
+  switch (s.kind) {
+    case Kind::kInteger:
+      *out = s.isUnsigned ? std::to_string(static_cast<unsigned long long>(s.integer))
+                          : std::to_string(s.integer);
+      return Error();
+    case Kind::kFloat:
+      *out = doubleText(static_cast<double>(s.f));
+      return Error();
+    case Kind::kDouble:
+      *out = doubleText(s.d);
+      return Error();
+    case Kind::kDateTime: {
+      DateTimeValue v{static_cast<int>(s.time.year),   static_cast<int>(s.time.month),
+                      static_cast<int>(s.time.day),    static_cast<int>(s.time.hour),
+                      static_cast<int>(s.time.minute), static_cast<int>(s.time.second),
+                      static_cast<int64_t>(s.time.second_part) * 1000};
+      *out = dateTimeText(v);
+      return Error();
+    }
+    case Kind::kTime:
+      *out = timeText(s.time.neg != 0, s.time.day * 24 + s.time.hour, s.time.minute,
+                      s.time.second, s.time.second_part);
+      return Error();
+    case Kind::kBytes:
+      if (s.length == 1 && s.bytes[0] == '\0') {
+        *out = "0";
+      } else {
+        out->assign(s.bytes.data(), s.length);
+      }
+      return Error();
+    case Kind::kUnknown:
+      break;
+  }
+  return Error("Unknown FieldType " + std::to_string(s.typeCode));
+}
+
+Error typedQuery(Connection& conn, std::string_view sql, const std::vector<std::string>& args,
+                 QueryResult* out, std::chrono::steady_clock::time_point start,
+                 int64_t* readyNanos) {
+  MYSQL* h = conn.handle();
+  StmtHandle stmt(mysql_stmt_init(h));
+  if (!stmt) return mysqlError(h);
+  auto fail = [&]() {
+    Error e = stmtError(stmt.get());
+    conn.markBrokenIfLost();
+    return e;
+  };
+  if (mysql_stmt_prepare(stmt.get(), sql.data(), sql.size()) != 0) return fail();
+  if (mysql_stmt_param_count(stmt.get()) != args.size()) {
+    return Error("sql: expected " + std::to_string(mysql_stmt_param_count(stmt.get())) +
+                 " arguments, got " + std::to_string(args.size()));
+  }
+  std::vector<MYSQL_BIND> params(args.size());
+  std::vector<unsigned long> lengths(args.size());
+  for (size_t i = 0; i < args.size(); ++i) {
+    lengths[i] = args[i].size();
+    params[i] = MYSQL_BIND{};
+    params[i].buffer_type = MYSQL_TYPE_STRING;
+    params[i].buffer = const_cast<char*>(args[i].data());
+    params[i].buffer_length = lengths[i];
+    params[i].length = &lengths[i];
+  }
+  if (mysql_stmt_bind_param(stmt.get(), params.data()) != 0) return fail();
+  if (mysql_stmt_execute(stmt.get()) != 0) return fail();
+  *readyNanos = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                    std::chrono::steady_clock::now() - start)
+                    .count();
+
+  ResultHandle meta(mysql_stmt_result_metadata(stmt.get()));
+  if (!meta) {
+    if (mysql_stmt_errno(stmt.get()) != 0) return fail();
+    return Error();  // a statement without a result set
+  }
+  unsigned count = mysql_num_fields(meta.get());
+  MYSQL_FIELD* fields = mysql_fetch_fields(meta.get());
+  std::vector<ColumnSlot> slots(count);
+  std::vector<MYSQL_BIND> binds(count);
+  for (unsigned i = 0; i < count; ++i) {
+    out->columns.emplace_back(fields[i].name, fields[i].name_length);
+    ColumnSlot& s = slots[i];
+    s.typeCode = fields[i].type;
+    s.kind = kindOf(fields[i].type);
+    s.isUnsigned = (fields[i].flags & UNSIGNED_FLAG) != 0;
+    MYSQL_BIND& b = binds[i];
+    b = MYSQL_BIND{};
+    b.is_null = &s.isNull;
+    b.error = &s.truncated;
+    b.length = &s.length;
+    switch (s.kind) {
+      case Kind::kInteger:
+        b.buffer_type = MYSQL_TYPE_LONGLONG;
+        b.buffer = &s.integer;
+        b.is_unsigned = s.isUnsigned;
+        break;
+      case Kind::kFloat:
+        b.buffer_type = MYSQL_TYPE_FLOAT;
+        b.buffer = &s.f;
+        break;
+      case Kind::kDouble:
+        b.buffer_type = MYSQL_TYPE_DOUBLE;
+        b.buffer = &s.d;
+        break;
+      case Kind::kDateTime:
+        b.buffer_type = MYSQL_TYPE_DATETIME;
+        b.buffer = &s.time;
+        break;
+      case Kind::kTime:
+        b.buffer_type = MYSQL_TYPE_TIME;
+        b.buffer = &s.time;
+        break;
+      case Kind::kBytes:
+      case Kind::kUnknown:
+        s.bytes.resize(kInitialBytes);
+        b.buffer_type = MYSQL_TYPE_BLOB;
+        b.buffer = s.bytes.data();
+        b.buffer_length = kInitialBytes;
+        break;
+    }
+  }
+  if (mysql_stmt_bind_result(stmt.get(), binds.data()) != 0) return fail();
+
+  for (;;) {
+    int rc = mysql_stmt_fetch(stmt.get());
+    if (rc == MYSQL_NO_DATA) break;
+    if (rc == 1) return fail();
+    if (rc == MYSQL_DATA_TRUNCATED) {
+      // A value longer than its buffer: grow the buffer and fetch the column
+      // again; the bound buffer keeps the new size for later rows.
+      for (unsigned i = 0; i < count; ++i) {
+        ColumnSlot& s = slots[i];
+        if (!s.truncated || s.isNull ||
+            (s.kind != Kind::kBytes && s.kind != Kind::kUnknown)) {
+          continue;
+        }
+        s.bytes.resize(s.length);
+        binds[i].buffer = s.bytes.data();
+        binds[i].buffer_length = s.length;
+        if (mysql_stmt_fetch_column(stmt.get(), &binds[i], i, 0) != 0) return fail();
+      }
+      if (mysql_stmt_bind_result(stmt.get(), binds.data()) != 0) return fail();
+    }
+    for (unsigned i = 0; i < count; ++i) {
+      std::string text;
+      Error e = typedValueText(slots[i], &text);
+      if (!e.ok()) return e;
+      out->values.push_back(std::move(text));
+    }
+  }
+  return Error();
+}
+
+// Plain query: every value arrives as the server's text; date-time columns
+// are still read as local wall-clock times.
+Error textQuery(Connection& conn, std::string_view sql, QueryResult* out,
+                std::chrono::steady_clock::time_point start, int64_t* readyNanos) {
+  MYSQL* h = conn.handle();
+  auto fail = [&]() {
+    Error e = mysqlError(h);
+    conn.markBrokenIfLost();
+    return e;
+  };
+  if (mysql_real_query(h, sql.data(), sql.size()) != 0) return fail();
+  *readyNanos = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                    std::chrono::steady_clock::now() - start)
+                    .count();
+  ResultHandle res(mysql_use_result(h));
+  if (!res) {
+    if (mysql_errno(h) != 0) return fail();
+    return Error();
+  }
+  unsigned count = mysql_num_fields(res.get());
+  MYSQL_FIELD* fields = mysql_fetch_fields(res.get());
+  for (unsigned i = 0; i < count; ++i) out->columns.emplace_back(fields[i].name, fields[i].name_length);
+  while (MYSQL_ROW row = mysql_fetch_row(res.get())) {
+    unsigned long* lengths = mysql_fetch_lengths(res.get());
+    for (unsigned i = 0; i < count; ++i) {
+      if (!row[i]) {
+        out->values.emplace_back();
+        continue;
+      }
+      std::string text(row[i], lengths[i]);
+      Kind kind = kindOf(fields[i].type);
+      if (kind == Kind::kDateTime) {
+        DateTimeValue v;
+        unsigned long micros = 0;
+        int n = std::sscanf(text.c_str(), "%d-%d-%d %d:%d:%d.%lu", &v.year, &v.month, &v.day,
+                            &v.hour, &v.minute, &v.second, &micros);
+        if (n >= 3) {
+          std::string frac;
+          size_t dot = text.find('.');
+          if (dot != std::string::npos) frac = text.substr(dot + 1);
+          frac.resize(9, '0');
+          v.nanos = std::stoll(frac);
+          text = dateTimeText(v);
+        }
+      }
+      out->values.push_back(std::move(text));
+    }
+  }
+  if (mysql_errno(h) != 0) return fail();
+  return Error();
+}
+
+}  // namespace
+
+Error query(Engine& engine, std::string_view sql, const std::vector<std::string>& args,
+            QueryResult* out) {
+  *out = QueryResult();
+  auto start = std::chrono::steady_clock::now();
+  int64_t readyNanos = 0;
+  std::unique_ptr<Connection> conn;
+  Error e = engine.acquire(&conn);
+  if (e.ok()) {
+    e = args.empty() ? textQuery(*conn, sql, out, start, &readyNanos)
+                     : typedQuery(*conn, sql, args, out, start, &readyNanos);
+    engine.release(std::move(conn));
+  }
+  if (readyNanos == 0) {
+    readyNanos = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                     std::chrono::steady_clock::now() - start)
+                     .count();
+  }
+  engine.logSql(sql, args, readyNanos);
+  if (!e.ok()) *out = QueryResult();
+  return e;
+}
+
+}  // namespace feedbridge::db

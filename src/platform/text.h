@@ -1,0 +1,25 @@
+#ifndef FEEDBRIDGE_PLATFORM_TEXT_H_
+#define FEEDBRIDGE_PLATFORM_TEXT_H_
+
+#include <string>
+#include <string_view>
+
+namespace feedbridge::platform {
+
+// Maps every letter of a UTF-8 text to its lower-case form; digits,
+// punctuation and letters without case stay. In a text that is not plain
+// ASCII, a byte that does not begin a valid UTF-8 sequence becomes U+FFFD.
+std::string lowerCase(std::string_view text);
+
+// Whether the exchange file path is lower-cased like the other arguments.
+// Only where file names ignore letter case: elsewhere lower-casing a path
+// would name another file.
+#ifdef _WIN32
+inline constexpr bool kLowerCasePaths = true;
+#else
+inline constexpr bool kLowerCasePaths = false;
+#endif
+
+}  // namespace feedbridge::platform
+
+#endif  // FEEDBRIDGE_PLATFORM_TEXT_H_

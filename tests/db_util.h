@@ -1,0 +1,66 @@
+#ifndef FEEDBRIDGE_TESTS_DB_UTIL_H_
+#define FEEDBRIDGE_TESTS_DB_UTIL_H_
+
+#include <string>
+#include <vector>
+
+#include "db/connection.h"
+#include "test_util.h"
+
+namespace feedbridge::test {
+
+// The local test server (scripts/localdb): host from FEEDBRIDGE_DB_HOST
+// (default 127.0.0.1), port 3326, login from FEEDBRIDGE_DB_USER and
+// FEEDBRIDGE_DB_PASSWORD (defaults of the script).
+std::string testDbHost();
+std::string testDbUser();
+std::string testDbPassword();
+db::ConnectParams testConnectParams(const std::string& database = "feedhall2");
+
+// Drops and recreates feedhall2 from db/*.sql. With `mappingColumns` the four
+// platform mapping columns are added too, as getstate would.
+void resetDatabase(bool mappingColumns = true);
+
+// Runs SQL (several statements allowed) on feedhall2; fails the test on an
+// error.
+void sqlExec(const std::string& sql);
+// Runs one query on feedhall2 and returns its rows as the server's text
+// ("NULL" for NULL).
+std::vector<std::vector<std::string>> sqlRows(const std::string& sql);
+// The single value of a one-row, one-column query.
+std::string sqlValue(const std::string& sql);
+
+// What a run of the built executable left.
+struct RunResult {
+  std::string out;  // standard output
+  std::string err;  // standard error
+  int status = -1;  // exit status
+};
+
+// A scratch directory holding a link to the built executable and an app.ini
+// for the test server; runs the bridge from there.
+class BridgeDir {
+ public:
+  // `extraIni` lines are appended to the [database] section.
+  explicit BridgeDir(const std::string& extraIni = "FarmCode = F01\n");
+  const std::string& path() const { return dir_.path(); }
+  // Replaces app.ini with exactly `content`.
+  void writeIni(const std::string& content);
+  // The standard app.ini body for the test server plus `extra` lines.
+  static std::string iniFor(const std::string& extra);
+  // Runs the executable with the given words after the program name, in
+  // this directory as working directory.
+  RunResult run(const std::vector<std::string>& words) const;
+
+ private:
+  ScopedTempDir dir_;
+};
+
+// Replaces the "YYYY/MM/DD HH:MM:SS.mmm " prefix of every log line and the
+// ESC sequences around "[E]" so that log output can be compared exactly:
+// each error line becomes "[E]  message values".
+std::string normalizeLog(const std::string& out);
+
+}  // namespace feedbridge::test
+
+#endif  // FEEDBRIDGE_TESTS_DB_UTIL_H_

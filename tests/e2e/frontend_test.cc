@@ -1,0 +1,177 @@
+// Runs of the built executable: start-up paths, the dispatcher and getstate.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <regex>
+
+#include "db_util.h"
+
+namespace feedbridge::test {
+namespace {
+
+const char kUsage[] =
+    "[E]  参数输入错误：例 ： RationlinkV2.4.exe -a getData -p d:\\202101011getData.txt -d "
+    "2021-01-01\n";
+const char kBadDate[] = "[E]  日期格式错误 例 ： 2021-01-01\n";
+
+class FrontendTest : public ::testing::Test {
+ protected:
+  void SetUp() override { resetDatabase(false); }
+  BridgeDir bridge_;
+};
+
+TEST_F(FrontendTest, NoWordsLogsUsageOnly) {
+  RunResult r = bridge_.run({});
+  EXPECT_EQ(kUsage, normalizeLog(r.out));
+  EXPECT_EQ("", r.err);
+  EXPECT_EQ(0, r.status);
+}
+
+TEST_F(FrontendTest, LogLineLayoutIsExact) {
+  RunResult r = bridge_.run({"-d", "2021-13-01"});
+  // 23-character time, a blank, the tag wrapped in ESC[1;31m and ESC[0m.
+  ASSERT_GE(r.out.size(), 24u);
+  EXPECT_EQ(' ', r.out[23]);
+  EXPECT_EQ("\x1b[1;31m[E]\x1b[0m  日期格式错误 例 ： 2021-01-01\n", r.out.substr(24));
+}
+
+TEST_F(FrontendTest, BadDatesStopBeforeTheSettings) {
+  bridge_.writeIni("this line breaks the settings file\n");
+  for (const char* date : {"2021-1-5", "2021-02-29", "2021-13-01", "2021-01/05", "20210105",
+                           "2021-01-05\t", "2021-00-10", "2021-04-31"}) {
+    RunResult r = bridge_.run({"-a", "getstate", "-d", date});
+    EXPECT_EQ(kBadDate, normalizeLog(r.out)) << date;
+    EXPECT_EQ("", r.err) << date;
+    EXPECT_EQ(0, r.status) << date;
+  }
+}
+
+TEST_F(FrontendTest, UnknownOrMissingActionWritesTheResultLineTwice) {
+  for (auto words : std::vector<std::vector<std::string>>{
+           {"hello"}, {"-a", "nothing"}, {"-a"}, {"-d", "2020-02-29", "-a", "GETSTATEX"}}) {
+    RunResult r = bridge_.run(words);
+    EXPECT_EQ("1\n1\n", r.out) << words[0];
+    EXPECT_EQ(0, r.status);
+  }
+}
+
+TEST_F(FrontendTest, MissingSettingsFileIsFatal) {
+  unlink((bridge_.path() + "app.ini").c_str());
+  RunResult r = bridge_.run({"-a", "getstate"});
+  EXPECT_EQ("", r.out);
+  EXPECT_EQ(1, r.status);
+  std::smatch m;
+  ASSERT_TRUE(std::regex_match(
+      r.err, m,
+      std::regex(R"(\d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2} setting\.Setup, fail to parse 'conf/app\.ini': open (.*)app\.ini: no such file or directory\n)")))
+      << r.err;
+}
+
+TEST_F(FrontendTest, BrokenSettingsLineIsFatal) {
+  bridge_.writeIni("[database]\ndatabase\n");
+  RunResult r = bridge_.run({"-a", "getstate"});
+  EXPECT_EQ(1, r.status);
+  EXPECT_NE(std::string::npos,
+            r.err.find(" setting.Setup, fail to parse 'conf/app.ini': key-value delimiter not "
+                       "found: database\n"))
+      << r.err;
+}
+
+TEST_F(FrontendTest, ExportPathChecks) {
+  RunResult r = bridge_.run({"-a", "getdata", "-p", "/nonexistent-dir/out.xml", "-d", "2021-01-05"});
+  EXPECT_EQ(
+      "[E]  输入的保存路径不存在，请核对 open /nonexistent-dir/out.xml: no such file or "
+      "directory\n",
+      normalizeLog(r.out));
+
+  r = bridge_.run({"-a", "senddatafeed", "-d", "2021-01-05"});
+  EXPECT_EQ("[E]  输入的路径不存在\n", normalizeLog(r.out));
+
+  r = bridge_.run({"-a", "feedgdailycost", "-p", bridge_.path() + "Missing.XML"});
+  EXPECT_EQ("[E]  输入的保存路径不存在，请核对 open " + bridge_.path() +
+                "Missing.XML: no such file or directory\n",
+            normalizeLog(r.out));
+}
+
+TEST_F(FrontendTest, ExportWithoutPathUsesTheExecutableDirectory) {
+  writeFile(bridge_.path() + "getdataresi2021/01/05", "");  // a directory that is not there
+  RunResult r = bridge_.run({"-A", "GETDATARESI", "-D", "2021-01-05"});
+  EXPECT_EQ(0, access((bridge_.path() + "getdataresi2021-01-05").c_str(), F_OK)) << r.out;
+}
+
+TEST_F(FrontendTest, LaterArgumentWins) {
+  RunResult r = bridge_.run({"-a", "getdata", "-a", "getstate"});
+  EXPECT_EQ("1\n", r.out);
+  EXPECT_EQ("vdlFeedName", sqlValue("SELECT COLUMN_NAME FROM information_schema.COLUMNS WHERE "
+                                    "TABLE_SCHEMA='feedhall2' AND TABLE_NAME='feed' AND "
+                                    "COLUMN_NAME='vdlFeedName'"));
+}
+
+int mappingColumnCount() {
+  return std::stoi(sqlValue(
+      "SELECT COUNT(*) FROM information_schema.COLUMNS WHERE TABLE_SCHEMA='feedhall2' AND "
+      "COLUMN_NAME IN ('vdlFeedName','vdlFeedpName','feedtempletCode','vdlFeedtempletName')"));
+}
+
+TEST_F(FrontendTest, GetstateAddsTheFourColumnsOnce) {
+  RunResult r = bridge_.run({"-a", "getstate", "-p", "/ignored/path"});
+  EXPECT_EQ("1\n", r.out);
+  EXPECT_EQ(4, mappingColumnCount());
+  EXPECT_EQ("Velora栏舍名称",
+            sqlValue("SELECT COLUMN_COMMENT FROM information_schema.COLUMNS WHERE "
+                     "TABLE_SCHEMA='feedhall2' AND TABLE_NAME='feedp' AND "
+                     "COLUMN_NAME='vdlFeedpName'"));
+  // All four exist now: every statement fails quietly, "1" all the same.
+  r = bridge_.run({"-a", "getstate"});
+  EXPECT_EQ("1\n", r.out);
+  EXPECT_EQ(4, mappingColumnCount());
+}
+
+TEST_F(FrontendTest, GetstateWithSomeColumnsPresent) {
+  sqlExec("ALTER TABLE feedp ADD COLUMN vdlFeedpName VARCHAR(50) DEFAULT NULL");
+  RunResult r = bridge_.run({"-a", "getstate"});
+  EXPECT_EQ("1\n", r.out);
+  EXPECT_EQ(4, mappingColumnCount());
+}
+
+TEST_F(FrontendTest, GetstateLogsItsSession) {
+  bridge_.writeIni(BridgeDir::iniFor("ShowSqllog = yes\n"));
+  sqlExec("ALTER TABLE feedtemplet ADD COLUMN vdlFeedtempletName VARCHAR(50) DEFAULT NULL");
+  RunResult r = bridge_.run({"-a", "getstate"});
+  std::regex entry(R"(\[feedbridge\] \[info\]  \d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2}\.\d{6} \[SQL\] )");
+  std::string text = std::regex_replace(r.out, entry, "<");
+  text = std::regex_replace(text, std::regex(R"( - [0-9.]+(ns|µs|ms|s)\n)"), "\n");
+  EXPECT_EQ(
+      "<BEGIN TRANSACTION []\n"
+      "<\n\tALTER TABLE feed ADD COLUMN vdlFeedName VARCHAR(50) DEFAULT NULL COMMENT "
+      "'Velora饲料名称'\n []\n"
+      "<\n\tALTER TABLE feedp ADD COLUMN vdlFeedpName VARCHAR(50) DEFAULT NULL COMMENT "
+      "'Velora栏舍名称'\n []\n"
+      "<\n\tALTER TABLE feedtemplet ADD COLUMN feedtempletCode VARCHAR(50) DEFAULT NULL COMMENT "
+      "'Velora配方模板编码'\n []\n"
+      "<\n\tALTER TABLE feedtemplet ADD COLUMN vdlFeedtempletName VARCHAR(50) DEFAULT NULL "
+      "COMMENT 'Velora配方模板名称'\n []\n"
+      "<ROLL BACK []\n"
+      "1\n",
+      text);
+  // The server commits each ALTER TABLE by itself; the roll-back keeps them.
+  EXPECT_EQ(4, mappingColumnCount());
+}
+
+TEST_F(FrontendTest, GetstateReportsAServerItCannotReach) {
+  for (std::string ini : {std::string("[database]\nHost = 127.0.0.77\nUser = x\nPassword = y\n"),
+                          BridgeDir::iniFor("").replace(BridgeDir::iniFor("").find("Password"),
+                                                        8, "Password = `wrong`\n#")}) {
+    bridge_.writeIni(ini);
+    RunResult r = bridge_.run({"-a", "getstate"});
+    std::string log = normalizeLog(r.out);
+    EXPECT_EQ(0u, log.rfind("[E]  fail ", 0)) << log;
+    EXPECT_EQ(std::string::npos, log.find("\n1\n")) << log;
+    EXPECT_EQ(std::string::npos, log.find("wrong")) << "password leaked: " << log;
+    EXPECT_EQ(0, mappingColumnCount());
+  }
+}
+
+}  // namespace
+}  // namespace feedbridge::test
