@@ -1,0 +1,113 @@
+#include "setting/setting.h"
+
+#include <array>
+
+#include "platform/files.h"
+#include "platform/log.h"
+#include "platform/process.h"
+
+namespace feedbridge::setting {
+
+Database DatabaseSetting;
+std::string CurrentPath;
+
+namespace {
+
+bool holdsMoreThanBlanks(const std::string& text) {
+  return text.find_first_not_of(' ') != std::string::npos;
+}
+
+void mapText(const IniFile& file, std::string_view section, std::string_view key,
+             std::string* field) {
+  std::string value;
+  if (file.value(section, key, &value) && !value.empty()) *field = std::move(value);
+}
+
+void mapTruthValue(const IniFile& file, std::string_view section, std::string_view key,
+                   bool* field) {
+  std::string text;
+  bool value = false;
+  if (file.value(section, key, &text) && parseTruthValue(text, &value)) *field = value;
+}
+
+}  // namespace
+
+bool parseTruthValue(std::string_view text, bool* value) {
+  static constexpr std::array<std::string_view, 13> kTrue = {
+      "1", "t", "T", "y", "true", "TRUE", "True", "yes", "YES", "Yes", "on", "ON", "On"};
+  static constexpr std::array<std::string_view, 13> kFalse = {
+      "0", "f", "F", "n", "false", "FALSE", "False", "no", "NO", "No", "off", "OFF", "Off"};
+  for (std::string_view t : kTrue) {
+    if (text == t) {
+      *value = true;
+      return true;
+    }
+  }
+  for (std::string_view f : kFalse) {
+    if (text == f) {
+      *value = false;
+      return true;
+    }
+  }
+  return false;
+}
+
+void mapTo(const IniFile& file, std::string_view section, Database* record) {
+  mapText(file, section, "Type", &record->Type);
+  mapText(file, section, "User", &record->User);
+  mapText(file, section, "Password", &record->Password);
+  mapText(file, section, "Host", &record->Host);
+  mapText(file, section, "Name", &record->Name);
+  mapTruthValue(file, section, "ShowSqllog", &record->ShowSqllog);
+  mapTruthValue(file, section, "ShowGetSqllog", &record->ShowGetSqllog);
+  mapTruthValue(file, section, "CacheApiSql", &record->CacheApiSql);
+  mapText(file, section, "TablePrefix", &record->TablePrefix);
+  mapText(file, section, "FarmCode", &record->FarmCode);
+}
+
+Error loadSettingsFile(const std::string& path, IniFile* file) {
+  platform::File in;
+  Error err = platform::File::openForReading(path, &in);
+  if (!err.ok()) return err;
+  std::string bytes;
+  err = in.readAll(&bytes);
+  // An empty file is a valid settings file without keys.
+  if (!err.ok() && err.text() != "EOF") return Error("BOM: " + err.text());
+  return loadIni(bytes, file);
+}
+
+Error GetCurrentPath(std::string* path) {
+  const std::vector<std::string>& words = platform::commandLine();
+  if (words.empty()) return Error("the command line holds no program name");
+  std::string exe;
+  Error err = platform::findExecutable(words[0], &exe);
+  if (!err.ok()) return err;
+  for (char& c : exe) {
+    if (c == '\\') c = '/';
+  }
+  size_t slash = exe.rfind('/');
+  *path = slash == std::string::npos ? std::string() : exe.substr(0, slash + 1);
+  return Error();
+}
+
+void Setup(const std::string& dir) {
+  if (holdsMoreThanBlanks(dir)) {
+    CurrentPath = dir;
+  } else {
+    std::string path;
+    CurrentPath = GetCurrentPath(&path).ok() ? path : std::string();
+  }
+
+  IniFile file;
+  Error err = loadSettingsFile(CurrentPath + "app.ini", &file);
+  if (!err.ok()) fatal("setting.Setup, fail to parse 'conf/app.ini': " + err.text());
+
+  mapTo(file, "database", &DatabaseSetting);
+  // The feed-management server listens on 3326, and the port is appended to
+  // whatever Host says, even a host that already names a port. Deliberate.
+  DatabaseSetting.Host += ":3326";
+  DatabaseSetting.Type = "mysql";
+  DatabaseSetting.Name = "feedhall2";
+}
+
+}  // namespace feedbridge::setting

@@ -1,0 +1,63 @@
+#ifndef FEEDBRIDGE_SETTING_SETTING_H_
+#define FEEDBRIDGE_SETTING_SETTING_H_
+
+#include <string>
+#include <string_view>
+
+#include "platform/error.h"
+#include "setting/ini.h"
+
+namespace feedbridge::setting {
+
+// The settings record, filled from the section "database" of app.ini. The
+// field names are the key names read from the file.
+struct Database {
+  std::string Type;
+  std::string User;
+  std::string Password;
+  std::string Host;
+  std::string Name;
+  bool ShowSqllog = false;
+  bool ShowGetSqllog = false;
+  bool CacheApiSql = false;
+  std::string TablePrefix;
+  std::string FarmCode;
+};
+
+// The process-wide settings, empty and false until Setup fills them.
+extern Database DatabaseSetting;
+
+// The directory of the running executable with "/" separators, ending in
+// "/"; empty when the executable could not be located, so that app.ini is
+// then read from the working directory. Set by Setup.
+extern std::string CurrentPath;
+
+// Fills CurrentPath and DatabaseSetting: CurrentPath is `dir` when dir holds
+// more than blanks, else the executable's directory; app.ini is read from
+// there and its section "database" mapped into DatabaseSetting. Ends the
+// process with a fatal line when the file cannot be read or parsed. Runs once
+// per process, before any database work.
+void Setup(const std::string& dir);
+
+// Stores the executable's directory (as described for CurrentPath) in *path.
+// Fails when the program's own file cannot be located.
+Error GetCurrentPath(std::string* path);
+
+// Reads the settings file at `path` into *file. Fails with the open error,
+// "BOM: " and the read error, or the reading rule that a line breaks. An
+// empty file loads as a file without keys.
+Error loadSettingsFile(const std::string& path, IniFile* file);
+
+// Fills *record from the keys of `section` in `file`, field by field in
+// declared order. A missing section or key, an empty text or a truth value
+// that cannot be read leaves the field unchanged; this never fails.
+void mapTo(const IniFile& file, std::string_view section, Database* record);
+
+// Reads a truth value of the settings file ("1", "t", "true", "yes", "on",
+// "0", "f", "false", "no", "off" and their listed capitalisations). Returns
+// false for any other text.
+bool parseTruthValue(std::string_view text, bool* value);
+
+}  // namespace feedbridge::setting
+
+#endif  // FEEDBRIDGE_SETTING_SETTING_H_
