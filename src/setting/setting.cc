@@ -100,6 +100,8 @@ void Setup(const std::string& dir) {
 
   IniFile file;
   Error err = loadSettingsFile(CurrentPath + "app.ini", &file);
+  // The message names 'conf/app.ini' whatever the path was; operators and
+  // their scripts know the line by this text, so it stays.
   if (!err.ok()) fatal("setting.Setup, fail to parse 'conf/app.ini': " + err.text());
 
   mapTo(file, "database", &DatabaseSetting);

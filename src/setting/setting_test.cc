@@ -28,17 +28,17 @@ TEST(SettingMapTest, TruthValues) {
     bool readable;
     bool value;
   } kCases[] = {
-      {"1", true, true},       {"t", true, true},      {"T", true, true},
-      {"y", true, true},       {"true", true, true},   {"TRUE", true, true},
-      {"True", true, true},    {"yes", true, true},    {"YES", true, true},
-      {"Yes", true, true},     {"on", true, true},     {"ON", true, true},
-      {"On", true, true},      {"0", true, false},     {"f", true, false},
-      {"F", true, false},      {"n", true, false},     {"false", true, false},
-      {"FALSE", true, false},  {"False", true, false}, {"no", true, false},
-      {"NO", true, false},     {"No", true, false},    {"off", true, false},
-      {"OFF", true, false},    {"Off", true, false},   {"Y", false, false},
-      {"N", false, false},     {"YeS", false, false},  {"2", false, false},
-      {"", false, false},      {"true1", false, false},
+      {"1", true, true},      {"t", true, true},       {"T", true, true},
+      {"y", true, true},      {"true", true, true},    {"TRUE", true, true},
+      {"True", true, true},   {"yes", true, true},     {"YES", true, true},
+      {"Yes", true, true},    {"on", true, true},      {"ON", true, true},
+      {"On", true, true},     {"0", true, false},      {"f", true, false},
+      {"F", true, false},     {"n", true, false},      {"false", true, false},
+      {"FALSE", true, false}, {"False", true, false},  {"no", true, false},
+      {"NO", true, false},    {"No", true, false},     {"off", true, false},
+      {"OFF", true, false},   {"Off", true, false},    {"Y", false, false},
+      {"N", false, false},    {"YeS", false, false},   {"2", false, false},
+      {"", false, false},     {"true1", false, false},
   };
   for (const auto& c : kCases) {
     IniFile file = load(std::string("[database]\nShowSqllog = ") + c.text + "\n");
