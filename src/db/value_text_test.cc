@@ -1,0 +1,75 @@
+#include "db/value_text.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+
+namespace feedbridge::db {
+namespace {
+
+TEST(DoubleTextTest, ShortestPositionalText) {
+  static const struct {
+    double value;
+    const char* text;
+  } kCases[] = {
+      {3, "3"},
+      {100, "100"},
+      {0.1, "0.1"},
+      {1234.5678, "1234.5678"},
+      {1e21, "1000000000000000000000"},
+      {-0.0, "-0"},
+      {0, "0"},
+      {-12.25, "-12.25"},
+      {1e-7, "0.0000001"},
+      {static_cast<double>(0.1f), "0.10000000149011612"},
+      {static_cast<double>(2.5f), "2.5"},
+      {123456789012345680.0, "123456789012345680"},
+  };
+  for (const auto& c : kCases) EXPECT_EQ(c.text, doubleText(c.value)) << c.text;
+}
+
+TEST(DurationTextTest, CompactUnits) {
+  static const struct {
+    int64_t nanos;
+    const char* text;
+  } kCases[] = {
+      {850, "850ns"},
+      {1, "1ns"},
+      {1000, "1µs"},
+      {12500, "12.5µs"},
+      {3041200, "3.0412ms"},
+      {1200000000, "1.2s"},
+      {65003000000, "1m5.003s"},
+      {7200000000000, "2h0m0s"},
+      {3723000000001, "1h2m3.000000001s"},
+      {999999999, "999.999999ms"},
+  };
+  for (const auto& c : kCases) EXPECT_EQ(c.text, durationText(c.nanos)) << c.nanos;
+}
+
+TEST(TimeTextTest, HoursCountWholeDays) {
+  EXPECT_EQ("00:00:00", timeText(false, 0, 0, 0, 0));
+  EXPECT_EQ("838:59:59", timeText(false, 838, 59, 59, 0));
+  EXPECT_EQ("-01:02:03.000400", timeText(true, 1, 2, 3, 400));
+}
+
+TEST(DateTimeTextTest, ZoneAndFraction) {
+  setenv("TZ", "Asia/Shanghai", 1);
+  tzset();
+  EXPECT_EQ("2021-03-04T05:06:07+08:00", dateTimeText({2021, 3, 4, 5, 6, 7, 0}));
+  EXPECT_EQ("2021-03-04T00:00:00.12+08:00", dateTimeText({2021, 3, 4, 0, 0, 0, 120000000}));
+  EXPECT_EQ("0001-01-01T00:00:00Z", dateTimeText({}));
+  setenv("TZ", "UTC", 1);
+  tzset();
+  EXPECT_EQ("2021-03-04T00:00:00Z", dateTimeText({2021, 3, 4, 0, 0, 0, 0}));
+  setenv("TZ", "America/New_York", 1);
+  tzset();
+  EXPECT_EQ("2021-07-01T12:00:00-04:00", dateTimeText({2021, 7, 1, 12, 0, 0, 0}));
+  EXPECT_EQ("2021-01-01T12:00:00-05:00", dateTimeText({2021, 1, 1, 12, 0, 0, 0}));
+  unsetenv("TZ");
+  tzset();
+}
+
+}  // namespace
+}  // namespace feedbridge::db
