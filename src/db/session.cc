@@ -1,5 +1,8 @@
 #include "db/session.h"
 
+#include <errmsg.h>
+#include <mysqld_error.h>
+
 #include <chrono>
 
 namespace feedbridge::db {
@@ -29,6 +32,8 @@ Error Session::begin() {
       tx_ = std::move(conn);
       inTransaction_ = true;
       ended_ = false;
+      lostError_ = Error();
+      lostToDeadlock_ = false;
     } else {
       engine_.release(std::move(conn));
     }
@@ -40,8 +45,11 @@ Error Session::begin() {
 Error Session::exec(std::string_view sql, const std::vector<std::string>& args) {
   auto start = std::chrono::steady_clock::now();
   Error e;
-  if (inTransaction_) {
+  if (inTransaction_ && transactionLost()) {
+    e = lostError_;
+  } else if (inTransaction_) {
     e = execute(*tx_, sql, args);
+    if (!e.ok()) checkTransactionAfter(e);
   } else {
     std::unique_ptr<Connection> conn;
     e = engine_.acquire(&conn);
@@ -54,12 +62,31 @@ Error Session::exec(std::string_view sql, const std::vector<std::string>& args) 
   return e;
 }
 
+void Session::checkTransactionAfter(const Error& failure) {
+  MYSQL* h = tx_->handle();
+  unsigned code = mysql_errno(h);
+  // An error packet carries no status flags, so ask with a no-op statement,
+  // whose answer does: a lost connection or a cleared "in transaction" flag
+  // means the server has rolled the transaction back by itself.
+  if (code == CR_SERVER_GONE_ERROR || code == CR_SERVER_LOST || mysql_query(h, "DO 0") != 0) {
+    tx_->markBrokenIfLost();
+    lostError_ = failure;
+  } else if ((h->server_status & SERVER_STATUS_IN_TRANS) == 0) {
+    lostError_ = failure;
+    lostToDeadlock_ =
+        failure.text().rfind("Error " + std::to_string(ER_LOCK_DEADLOCK) + ":", 0) == 0;
+  }
+}
+
 Error Session::endTransaction(const char* command, const char* logText) {
   if (!inTransaction_ || ended_) return Error();
   ended_ = true;
   inTransaction_ = false;
   auto start = std::chrono::steady_clock::now();
   Error e = execute(*tx_, command, {});
+  // A commit after the server ended the transaction would make nothing
+  // permanent; report the loss instead.
+  if (transactionLost() && std::string_view(command) == "COMMIT") e = lostError_;
   engine_.release(std::move(tx_));
   engine_.logSql(logText, {}, nanosSince(start));
   return e;

@@ -45,14 +45,29 @@ class Session {
 
   bool inTransaction() const { return inTransaction_; }
 
+  // Whether the server ended the transaction on its own before commit or
+  // roll-back (a deadlock victim, a lock wait that rolled the transaction
+  // back, a lost connection). From then on every statement and the commit
+  // fail with the error that ended it: nothing more of this unit of work
+  // may take effect one statement at a time.
+  bool transactionLost() const { return !lostError_.ok(); }
+  // Whether the transaction was lost as a deadlock victim: the server rolled
+  // back all of it, so the whole unit of work may safely run again.
+  bool lostToDeadlock() const { return lostToDeadlock_; }
+
  private:
   Error endTransaction(const char* command, const char* logText);
+  // After a failed statement in the transaction: asks the server whether the
+  // transaction is still open and records its loss if not.
+  void checkTransactionAfter(const Error& failure);
 
   Engine& engine_;
   std::unique_ptr<Connection> tx_;
   bool inTransaction_ = false;
   bool ended_ = false;
   bool closed_ = false;
+  Error lostError_;
+  bool lostToDeadlock_ = false;
 };
 
 }  // namespace feedbridge::db

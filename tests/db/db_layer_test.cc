@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <regex>
+#include <thread>
 
 #include "db/engine.h"
 #include "db/query.h"
@@ -227,6 +228,52 @@ TEST_F(DbLayerTest, SqlLogEntries) {
       "<ROLL BACK []>"
       "<SELECT v\nFROM t WHERE v <> ? [z]>",
       std::regex_replace(std::regex_replace(text, head, "<"), took, ">"));
+}
+
+TEST_F(DbLayerTest, DeadlockVictimRunsNothingMore) {
+  sqlExec("CREATE TABLE t (id INT PRIMARY KEY, v INT); INSERT INTO t VALUES (1, 0), (2, 0)");
+  db::Session a(engine_), b(engine_);
+  ASSERT_TRUE(a.begin().ok());
+  ASSERT_TRUE(b.begin().ok());
+  ASSERT_TRUE(a.exec("UPDATE t SET v = v + 1 WHERE id = ?", {"1"}).ok());
+  ASSERT_TRUE(b.exec("UPDATE t SET v = v + 10 WHERE id = ?", {"2"}).ok());
+  Error fromA;
+  std::thread waiter([&] { fromA = a.exec("UPDATE t SET v = v + 1 WHERE id = ?", {"2"}); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  Error fromB = b.exec("UPDATE t SET v = v + 10 WHERE id = ?", {"1"});
+  waiter.join();
+  ASSERT_NE(fromA.ok(), fromB.ok()) << fromA.text() << " / " << fromB.text();
+  db::Session& victim = fromA.ok() ? b : a;
+  db::Session& survivor = fromA.ok() ? a : b;
+  const Error& lost = fromA.ok() ? fromB : fromA;
+  EXPECT_EQ(0u, lost.text().rfind("Error 1213: Deadlock found", 0)) << lost.text();
+  EXPECT_TRUE(victim.transactionLost());
+  EXPECT_TRUE(victim.lostToDeadlock());
+  EXPECT_FALSE(survivor.transactionLost());
+  // Nothing more of the victim's work may run, one statement at a time.
+  EXPECT_EQ(lost.text(), victim.exec("INSERT INTO t VALUES (?, ?)", {"3", "3"}).text());
+  EXPECT_EQ(lost.text(), victim.commit().text());
+  EXPECT_TRUE(survivor.commit().ok());
+  EXPECT_EQ("2", sqlValue("SELECT COUNT(*) FROM t"));
+  std::string a_then_b = fromA.ok() ? "1,1" : "10,10";
+  EXPECT_EQ(a_then_b, sqlValue("SELECT GROUP_CONCAT(v ORDER BY id) FROM t"));
+}
+
+TEST_F(DbLayerTest, LockWaitTimeoutKeepsTheTransaction) {
+  sqlExec("CREATE TABLE t (id INT PRIMARY KEY, v INT); INSERT INTO t VALUES (1, 0), (2, 0)");
+  db::Session holder(engine_), waiter(engine_);
+  ASSERT_TRUE(holder.begin().ok());
+  ASSERT_TRUE(holder.exec("UPDATE t SET v = 5 WHERE id = ?", {"1"}).ok());
+  ASSERT_TRUE(waiter.begin().ok());
+  ASSERT_TRUE(waiter.exec("SET SESSION innodb_lock_wait_timeout = 1").ok());
+  ASSERT_TRUE(waiter.exec("UPDATE t SET v = 7 WHERE id = ?", {"2"}).ok());
+  Error e = waiter.exec("UPDATE t SET v = 7 WHERE id = ?", {"1"});
+  EXPECT_EQ(0u, e.text().rfind("Error 1205: Lock wait timeout exceeded", 0)) << e.text();
+  // Only the statement was undone; the transaction goes on.
+  EXPECT_FALSE(waiter.transactionLost());
+  EXPECT_TRUE(holder.rollback().ok());
+  EXPECT_TRUE(waiter.commit().ok());
+  EXPECT_EQ("0,7", sqlValue("SELECT GROUP_CONCAT(v ORDER BY id) FROM t"));
 }
 
 TEST(SqlInitTest, SecondCallChangesNothing) {
