@@ -1,10 +1,110 @@
 #include "exports/exports.h"
 
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "db/engine.h"
+#include "db/query.h"
+#include "exchange/documents.h"
+#include "exchange/xml_writer.h"
+#include "exports/queries.h"
+#include "exports/records.h"
+#include "platform/files.h"
+#include "platform/log.h"
+#include "setting/process_values.h"
+
 namespace feedbridge::exports {
 
-// Not built yet: these end like an unrecognised action.
-Error getData() { return Error(); }
-Error getDataMix() { return Error(); }
-Error getDataResi() { return Error(); }
+namespace {
+
+// What sets one export apart from the others: its statement and arguments,
+// the head's Type, and how its failures are logged. The doubled lines of
+// getdata are deliberate: callers that watch the log count on them.
+struct ExportPlan {
+  std::string_view sql;
+  std::vector<std::string> args;
+  std::string_view type;
+  std::string_view queryFailure;
+  int queryFailureLines;
+  int openFailureLines;
+};
+
+template <typename Document>
+Error runExport(const ExportPlan& plan) {
+  db::QueryResult rows;
+  db::Engine* engine = db::engine();
+  Error e = engine ? db::query(*engine, plan.sql, plan.args, &rows)
+                   : Error("database engine not set up");
+  if (!e.ok()) {
+    for (int i = 0; i < plan.queryFailureLines; ++i) logError(plan.queryFailure, {e.text(), "0"});
+    return e;
+  }
+
+  Document doc;
+  doc.Head.SystemCode = "TMR";
+  doc.Head.MappingID = FarmCode;
+  doc.Head.Type = plan.type;
+  doc.Head.FarmCode = FarmCode;
+  doc.Head.DataNum = std::to_string(rows.rowCount());
+  doc.Head.Version = "3";
+  appendRecords(rows, &doc);
+
+  // The declaration and the body go into one buffer, the body written in
+  // place behind the declaration, so that the file is written in one call.
+  std::string content(exchange::kDeclaration);
+  exchange::appendBody(doc, &content);
+  doc = Document();
+
+  platform::File file;
+  e = platform::File::openForWriting(strOutFilePath, &file);
+  if (!e.ok()) {
+    for (int i = 0; i < plan.openFailureLines; ++i) logError("os.Open err", {e.text()});
+    return e;
+  }
+  e = file.write(content);
+  if (!e.ok()) {
+    logError("f.Write err", {e.text()});
+    return e;
+  }
+  file.close();  // a failure to close does not fail the export
+  return Error();
+}
+
+}  // namespace
+
+Error getData() {
+  return runExport<exchange::DataXML>({
+      .sql = kPenFeedingQuery,
+      .args = {FarmCode, strDate, FarmCode, strDate},
+      .type = "TMRData",
+      .queryFailure = "err",
+      .queryFailureLines = 2,
+      .openFailureLines = 2,
+  });
+}
+
+Error getDataMix() {
+  return runExport<exchange::DataXMLMix>({
+      .sql = kMixingQuery,
+      .args = {FarmCode, strDate, strDate, FarmCode, strDate, strDate},
+      .type = "TMRDataMix",
+      .queryFailure = "err",
+      .queryFailureLines = 1,
+      .openFailureLines = 1,
+  });
+}
+
+Error getDataResi() {
+  return runExport<exchange::DataXMLResi>({
+      .sql = kLeftoverQuery,
+      .args = {FarmCode, strDate},
+      .type = "TMRDataResi",
+      .queryFailure = "select downloadedplan err",
+      .queryFailureLines = 1,
+      .openFailureLines = 1,
+  });
+}
 
 }  // namespace feedbridge::exports
