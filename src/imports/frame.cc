@@ -1,0 +1,128 @@
+#include "imports/frame.h"
+
+#include <utility>
+
+#include "db/engine.h"
+#include "db/session.h"
+#include "exchange/documents.h"
+#include "exchange/xml_reader.h"
+#include "exchange/text_form.h"
+#include "platform/files.h"
+#include "platform/log.h"
+#include "setting/process_values.h"
+
+namespace feedbridge::imports {
+
+namespace {
+
+// Holds the last outcome of a run and ends its transaction by the policy:
+// explicitly through finish(), or from the destructor when the run stops
+// any other way, so the transaction never outlives the run.
+class EndStep {
+ public:
+  EndStep(db::Session& session, EndPolicy policy) : session_(session), policy_(policy) {}
+  ~EndStep() {
+    try {
+      finish();
+    } catch (...) {
+      // The session's own destructor still closes it, which rolls back.
+    }
+  }
+  EndStep(const EndStep&) = delete;
+  EndStep& operator=(const EndStep&) = delete;
+
+  // Every step overwrites the last outcome with its own.
+  void record(Error outcome) { last_ = std::move(outcome); }
+
+  // Commits or rolls back, then closes the session; runs once. A failed
+  // commit or roll-back is not reported. Returns the last outcome.
+  Error finish() {
+    if (finished_) return last_;
+    finished_ = true;
+    if (policy_ == EndPolicy::kCommitOnSuccess && !last_.ok()) {
+      logError("__error:", {last_.text()});
+      session_.rollback();
+    } else {
+      session_.commit();
+    }
+    session_.close();
+    return last_;
+  }
+
+ private:
+  db::Session& session_;
+  EndPolicy policy_;
+  Error last_;
+  bool finished_ = false;
+};
+
+// Reads the whole exchange file. A file that could not be opened gives the
+// error that reading a closed handle gives.
+Error readExchangeFile(platform::File& file, std::string* bytes) {
+  if (!file.isOpen()) return Error("invalid argument");
+  return file.readAll(bytes);
+}
+
+}  // namespace
+
+template <typename Document>
+Error runImport(const ImportAction<Document>& action) {
+  db::Engine* engine = db::engine();
+  if (engine == nullptr) return Error("database engine not set up");
+  db::Session session(*engine);
+  EndStep end(session, action.policy);
+
+  // A failed begin is not logged: every statement then runs by itself and
+  // fails or succeeds on its own, and the last outcome tells the end step.
+  end.record(session.begin());
+
+  Error e = session.exec(action.deleteSql, {strDate});
+  if (!e.ok()) logError(action.deleteMessage, {e.text()});
+  end.record(e);
+
+  platform::File file;
+  e = platform::File::openForReading(strOutFilePath, &file);
+  if (!e.ok()) logError("os.Open err", {e.text()});
+  end.record(e);
+
+  std::string bytes;
+  e = readExchangeFile(file, &bytes);
+  if (!e.ok()) logError("f.Read err", {e.text()});
+  end.record(e);
+  file.close();
+
+  // The document is parsed with one zero byte behind the file's bytes, as it
+  // always was read into a zeroed buffer: whatever follows the root's end tag
+  // is ignored, and a cut or empty file fails on that zero byte
+  // ("illegal character code U+0000"), not on the end of the input.
+  bytes.push_back('\0');
+  Document document;
+  e = exchange::readDocument(bytes, &document);
+  if (!e.ok() && action.logParseFailure) {
+    logError("xml.Unmarshal err", {e.text(), exchange::textForm(document)});
+  }
+  end.record(e);
+
+  for (const auto& record : document.Record) {
+    e = session.exec(action.stagingSql, action.stagingArgs(strDate, record));
+    if (!e.ok()) logError(action.stagingMessage, {e.text()});
+    end.record(e);
+  }
+
+  for (const MergeStatement& merge : action.merges) {
+    std::vector<std::string> args;
+    if (merge.takesDate) args.push_back(strDate);
+    e = session.exec(merge.sql, args);
+    if (merge.failMessage.empty()) continue;
+    if (!e.ok()) logError(merge.failMessage, {e.text()});
+    end.record(e);
+  }
+
+  return end.finish();
+}
+
+template Error runImport(const ImportAction<exchange::Senddatarecipe>&);
+template Error runImport(const ImportAction<exchange::Senddatafeed>&);
+template Error runImport(const ImportAction<exchange::Feedgdailycost>&);
+
+}  // namespace feedbridge::imports

@@ -1,0 +1,55 @@
+#ifndef FEEDBRIDGE_IMPORTS_FRAME_H_
+#define FEEDBRIDGE_IMPORTS_FRAME_H_
+
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/error.h"
+
+namespace feedbridge::imports {
+
+// How the end step of an import ends its transaction.
+enum class EndPolicy {
+  kCommitOnSuccess,  // roll back, logging "__error:", when the last outcome failed
+  kAlwaysCommit,     // commit whatever the last outcome holds
+};
+
+// One merge statement of an import, run after the staging INSERTs.
+struct MergeStatement {
+  std::string_view sql;
+  // Logged with the error when the statement fails. Empty: the outcome is
+  // dropped, neither logged nor kept as the last outcome.
+  std::string_view failMessage;
+  bool takesDate = true;  // the one argument is the working date
+};
+
+// What sets one import action apart from the others; the frame does the rest.
+template <typename Document>
+struct ImportAction {
+  using Record = typename Document::RecordType;
+
+  std::string_view deleteSql;      // deletes the staged rows of the date (one "?")
+  std::string_view deleteMessage;  // logged when that delete fails
+  bool logParseFailure = false;    // log "xml.Unmarshal err" with the document's text form
+  std::string_view stagingSql;     // one execution per record
+  std::string stagingMessage;      // logged when a record's INSERT fails
+  std::vector<std::string> (*stagingArgs)(const std::string& date, const Record&) = nullptr;
+  std::span<const MergeStatement> merges;  // in order; the last one is the final statement
+  EndPolicy policy = EndPolicy::kCommitOnSuccess;
+};
+
+// Runs one import of the exchange file at strOutFilePath under strDate, in
+// one transaction: delete the date's staged rows, read and parse the file,
+// stage every record, run the merge statements, then the end step. A failed
+// step is logged and the next one runs. Returns no error, or the last
+// outcome's error when the end step found one (the final statement failed,
+// or the database could not be reached); what stays in the database is
+// decided by the action's policy alone.
+template <typename Document>
+Error runImport(const ImportAction<Document>& action);
+
+}  // namespace feedbridge::imports
+
+#endif  // FEEDBRIDGE_IMPORTS_FRAME_H_

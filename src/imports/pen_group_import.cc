@@ -1,0 +1,47 @@
+// feedgdailycost: the daily pen group list updates the pens' cow counts and
+// creates the pens that the mixing system does not know yet.
+#include "exchange/documents.h"
+#include "imports/frame.h"
+#include "imports/imports.h"
+#include "imports/staging.h"
+
+namespace feedbridge::imports {
+
+namespace {
+
+// A pen matches a staged row by its platform name or by its own name.
+const MergeStatement kPenGroupMerges[] = {
+    {"UPDATE feedp\n"
+     "JOIN vdl_feedgdailycost xf ON feedp.vdlFeedpName = xf.Group_Name OR feedp.BNAME = "
+     "xf.Group_Name\n"
+     "SET\n"
+     "feedp.softCowCount=xf.RealCowAmount,feedp.vdlFeedpName= xf.Group_Name,feedp.ENABLE=1\n"
+     "WHERE  xf.getDate=?",
+     " update feedp err"},
+    // Not grouped: two unmatched rows of one name make two pens.
+    {"INSERT INTO feedp (BNAME,vdlFeedpName,softCowCount,ENABLE)\n"
+     "SELECT xf.Group_Name,xf.Group_Name,xf.RealCowAmount,1\n"
+     "FROM vdl_feedgdailycost xf\n"
+     "LEFT JOIN feedp ON feedp.vdlFeedpName = xf.Group_Name OR feedp.BNAME = xf.Group_Name\n"
+     "WHERE xf.getDate=? AND feedp.id IS NULL",
+     " insert feedp err"},
+};
+
+}  // namespace
+
+Error feedGDailyCost() {
+  ImportAction<exchange::Feedgdailycost> action;
+  action.deleteSql = "delete from vdl_feedgdailycost where getDate = ?";
+  action.deleteMessage = "delete err";
+  action.logParseFailure = true;
+  action.stagingSql = kPenGroupStagingInsert;
+  action.stagingMessage = "insert err";
+  action.stagingArgs = penGroupStagingArgs;
+  action.merges = kPenGroupMerges;
+  // Always committed, with whatever succeeded; a failed final statement is
+  // still reported to the caller.
+  action.policy = EndPolicy::kAlwaysCommit;
+  return runImport(action);
+}
+
+}  // namespace feedbridge::imports

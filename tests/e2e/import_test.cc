@@ -1,0 +1,442 @@
+// Runs of the three imports (senddatarecipe, senddatafeed, feedgdailycost)
+// against the test server: the staged rows, the mixing system's tables, the
+// log lines and the result line.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "db_util.h"
+
+namespace feedbridge::test {
+namespace {
+
+using Rows = std::vector<std::vector<std::string>>;
+
+const char kDate[] = "2021-01-05";
+
+// The recipe staging INSERT as its failure line carries it.
+const char kRecipeInsertText[] =
+    "INSERT INTO vdl_senddatarecipe (\n"
+    "  getDate,getTime,FarmCode,RecipeCode,RecipeName,RecipeVersion,GroupTypeCode,GroupTypeName,"
+    "RecipeType,FeedCode,FeedName,DryMatter,JiaobanTime,JiaobanOrder,BDWeight,BDTime,FeedWeight,"
+    "FeedWeightRate,StartDate,LastAdjDate,FDate,DStatus,UserName,UserTrueName\n"
+    " ) VALUES ( ?,NOW(),?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,? ) ";
+
+// The parse failure line of pen_groups_cut.xml, cut inside its third record:
+// the error, then the document as the reader left it, every value of the
+// head and of the two complete records (28 values each) separated by blanks.
+const std::string kCutLog =
+    "[E]  xml.Unmarshal err XML syntax error on line 7: unexpected EOF "
+    "{{ DataXML} {Velora   F01 3 } [{1" + std::string(8, ' ') + "Pen A 10" +
+    std::string(18, ' ') + "} {" + std::string(8, ' ') + "Pen B 20" + std::string(18, ' ') +
+    "}]}\n";
+
+std::string fixture(const std::string& name) {
+  return std::string(FEEDBRIDGE_SOURCE_DIR) + "/tests/fixtures/imports/" + name;
+}
+
+// A timestamp the server wrote for "now" while the test ran (today's date).
+bool isToday(const std::string& dateTime) {
+  std::string today = sqlValue("SELECT CURDATE()");
+  return dateTime.rfind(today + " ", 0) == 0 && dateTime.size() == 19;
+}
+
+class ImportTest : public ::testing::Test {
+ protected:
+  void SetUp() override { resetDatabase(true); }
+
+  // Runs `action` on a file (a fixture name, or a path starting with "/")
+  // for the working date; returns the normalised standard output.
+  std::string import(const std::string& action, const std::string& file,
+                     const std::string& date = kDate) {
+    std::string path = file[0] == '/' ? file : fixture(file);
+    RunResult r = bridge_.run({"-a", action, "-p", path, "-d", date});
+    EXPECT_EQ("", r.err);
+    EXPECT_EQ(0, r.status);
+    return normalizeLog(r.out);
+  }
+
+  // Rows of the staging tables staged earlier for another date and for the
+  // working date, so a run shows what it deleted and what it kept.
+  void stageEarlierRows() {
+    sqlExec(
+        "INSERT INTO vdl_senddatarecipe (getDate,getTime,RecipeCode) VALUES "
+        "('2021-01-04',NOW(),'old4'),('2021-01-05',NOW(),'old5');"
+        "INSERT INTO vdl_senddatafeed (getDate,getTime,FeedCode) VALUES "
+        "('2021-01-04',NOW(),'old4'),('2021-01-05',NOW(),'old5');"
+        "INSERT INTO vdl_feedgdailycost (getDate,getTime,Group_Name) VALUES "
+        "('2021-01-04',NOW(),'old4'),('2021-01-05',NOW(),'old5');");
+  }
+
+  BridgeDir bridge_;
+};
+
+// The three imports and where each keeps its staged rows.
+struct Action {
+  const char* name;
+  const char* table;
+  const char* key;  // a column that tells the staged rows apart
+};
+const Action kActions[] = {
+    {"senddatarecipe", "vdl_senddatarecipe", "RecipeCode"},
+    {"senddatafeed", "vdl_senddatafeed", "FeedCode"},
+    {"feedgdailycost", "vdl_feedgdailycost", "Group_Name"},
+};
+
+Rows stagedKeys(const Action& a) {
+  return sqlRows(std::string("SELECT DATE_FORMAT(getDate,'%Y-%m-%d'),") + a.key + " FROM " +
+                 a.table + " ORDER BY getDate," + a.key);
+}
+
+// ---------------------------------------------------------------------------
+// The frame
+
+TEST_F(ImportTest, EmptyDocumentReplacesTheDatesRowsWithNothing) {
+  for (const Action& a : kActions) {
+    resetDatabase(true);
+    stageEarlierRows();
+    EXPECT_EQ("1\n", import(a.name, "empty_document.xml")) << a.name;
+    EXPECT_EQ((Rows{{"2021-01-04", "old4"}}), stagedKeys(a)) << a.name;
+  }
+}
+
+TEST_F(ImportTest, EmptyFileLogsTheReadAndGoesOn) {
+  struct {
+    const char* action;
+    std::string log;
+  } cases[] = {
+      {"senddatarecipe", "[E]  f.Read err EOF\n1\n"},
+      {"senddatafeed", "[E]  f.Read err EOF\n1\n"},
+      {"feedgdailycost",
+       "[E]  f.Read err EOF\n"
+       "[E]  xml.Unmarshal err XML syntax error on line 1: illegal character code U+0000 "
+       "{{ } {     } []}\n"
+       "1\n"},
+  };
+  for (const auto& c : cases) {
+    stageEarlierRows();
+    EXPECT_EQ(c.log, import(c.action, "empty_file.xml")) << c.action;
+  }
+  for (const Action& a : kActions) {
+    EXPECT_EQ((Rows{{"2021-01-04", "old4"}}), stagedKeys(a)) << a.name;
+  }
+}
+
+TEST_F(ImportTest, WrongRootStagesNothingAndOnlyThePenImportLogsIt) {
+  EXPECT_EQ("1\n", import("senddatarecipe", "wrong_root.xml"));
+  EXPECT_EQ("1\n", import("senddatafeed", "wrong_root.xml"));
+  EXPECT_EQ(
+      "[E]  xml.Unmarshal err expected element type <DataXML> but have <Data> {{ } {     } []}\n"
+      "1\n",
+      import("feedgdailycost", "wrong_root.xml"));
+  for (const Action& a : kActions) EXPECT_EQ(Rows{}, stagedKeys(a)) << a.name;
+  EXPECT_EQ("0", sqlValue("SELECT COUNT(*) FROM feedp"));
+}
+
+TEST_F(ImportTest, CutDocumentStagesTheRecordsReadBeforeTheError) {
+  EXPECT_EQ(kCutLog + "1\n", import("feedgdailycost", "pen_groups_cut.xml"));
+  EXPECT_EQ((Rows{{"Pen A", "10"}, {"Pen B", "20"}}),
+            sqlRows("SELECT Group_Name,RealCowAmount FROM vdl_feedgdailycost ORDER BY id"));
+  EXPECT_EQ((Rows{{"Pen A", "Pen A", "10", "1"}, {"Pen B", "Pen B", "20", "1"}}),
+            sqlRows("SELECT BNAME,vdlFeedpName,softCowCount,ENABLE FROM feedp ORDER BY id"));
+}
+
+TEST_F(ImportTest, SecondRunOfTheSameDateLeavesOnlyItsRows) {
+  stageEarlierRows();
+  EXPECT_EQ("1\n", import("feedgdailycost", "pen_groups.xml"));
+  EXPECT_EQ(kCutLog + "1\n", import("feedgdailycost", "pen_groups_cut.xml"));
+  EXPECT_EQ((Rows{{"2021-01-04", "old4"}, {"2021-01-05", "Pen A"}, {"2021-01-05", "Pen B"}}),
+            stagedKeys(kActions[2]));
+}
+
+TEST_F(ImportTest, WholeFileIsReadHoweverLarge) {
+  // Well over 100000 bytes, with the last record at the very end.
+  std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<DataXML>\n";
+  const int kRecords = 1500;
+  for (int i = 1; i <= kRecords; ++i) {
+    xml += "  <Record><GDailyCostListID>" + std::to_string(i) +
+           "</GDailyCostListID><Group_Name>Pen " + std::to_string(i) +
+           "</Group_Name><RealCowAmount>" + std::to_string(i % 90) +
+           "</RealCowAmount><Remark>" + std::string(40, 'r') + "</Remark></Record>\n";
+  }
+  xml += "</DataXML>";
+  ASSERT_GT(xml.size(), 100000u);
+  writeFile(bridge_.path() + "large.xml", xml);
+  EXPECT_EQ("1\n", import("feedgdailycost", bridge_.path() + "large.xml"));
+  EXPECT_EQ((Rows{{"1500", "1", "1500", "Pen 1500"}}),
+            sqlRows("SELECT COUNT(*),MIN(GDailyCostListID),MAX(GDailyCostListID),"
+                    "(SELECT Group_Name FROM vdl_feedgdailycost ORDER BY id DESC LIMIT 1) "
+                    "FROM vdl_feedgdailycost"));
+  EXPECT_EQ("1500", sqlValue("SELECT COUNT(*) FROM feedp"));
+}
+
+TEST_F(ImportTest, UnreachableServerIsReportedAsFailure) {
+  bridge_.writeIni("[database]\nHost = 127.0.0.77\nUser = x\nPassword = y\n");
+  struct {
+    const char* action;
+    const char* file;
+    std::vector<std::string> messages;  // in order, each followed by the connect error
+  } cases[] = {
+      {"senddatarecipe", "recipe_bad_record.xml",
+       {"delete vdl_senddatarecipe err", std::string("insert vdl_senddatarecipe err") +
+                                             kRecipeInsertText,
+        std::string("insert vdl_senddatarecipe err") + kRecipeInsertText,
+        std::string("insert vdl_senddatarecipe err") + kRecipeInsertText, "UPDATE feed1 err",
+        " INSERT feed  err", "update feed3 err", " update feedtemplet1 err",
+        " INSERT feedtemplet2 err", "UPDATE ftdetail err", " INSERT ftdetail err", "__error:",
+        "fail"}},
+      {"senddatafeed", "empty_document.xml",
+       {"delete err", "call vdl_synfeeddata err", "__error:", "fail"}},
+      {"feedgdailycost", "pen_groups_cut.xml",
+       {"delete err", "xml.Unmarshal err", "insert err", "insert err", " update feedp err",
+        " insert feedp err", "fail"}},
+  };
+  for (const auto& c : cases) {
+    std::string log = import(c.action, c.file);
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(log, m, std::regex(" (Can't connect [^\n]*127\\.0\\.0\\.77[^\n]*)")))
+        << log;
+    std::string expected;
+    for (const std::string& message : c.messages) {
+      expected += message == "xml.Unmarshal err" ? kCutLog : "[E]  " + message + " " + m.str(1) + "\n";
+    }
+    EXPECT_EQ(expected, log) << c.action;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Failures of single statements
+
+TEST_F(ImportTest, FailedStagingInsertLeavesOnlyThatRecordOut) {
+  EXPECT_EQ(std::string("[E]  insert vdl_senddatarecipe err") + kRecipeInsertText +
+                " Error 1366: Incorrect decimal value: 'ten' for column "
+                "`feedhall2`.`vdl_senddatarecipe`.`FeedWeight` at row 1\n"
+                "1\n",
+            import("senddatarecipe", "recipe_bad_record.xml"));
+  EXPECT_EQ((Rows{{"C1", "10.00"}, {"C3", "2.00"}}),
+            sqlRows("SELECT FeedCode,FeedWeight FROM vdl_senddatarecipe ORDER BY id"));
+  EXPECT_EQ((Rows{{"C1", "10.00", "1"}, {"C3", "2.00", "3"}}),
+            sqlRows("SELECT feed.feedCode,FWEIGHT,sort FROM ftdetail JOIN feed ON feed.id=FID "
+                    "ORDER BY sort"));
+
+  EXPECT_EQ(
+      "[E]  insert err Error 1366: Incorrect integer value: 'x' for column "
+      "`feedhall2`.`vdl_senddatafeed`.`DStatus` at row 1\n"
+      "1\n",
+      import("senddatafeed", "feed_list.xml"));
+  EXPECT_EQ((Rows{{"C1"}, {"C3"}}),
+            sqlRows("SELECT FeedCode FROM vdl_senddatafeed ORDER BY FeedCode"));
+}
+
+TEST_F(ImportTest, FailedFinalRecipeStatementRollsEverythingBack) {
+  stageEarlierRows();
+  sqlExec(
+      "INSERT INTO feedtemplet (TNAME,isDelete,feedtempletCode) VALUES ('abcdef',1,'X1');"
+      "CREATE TRIGGER no_lines BEFORE INSERT ON ftdetail FOR EACH ROW "
+      "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'lines locked';");
+  EXPECT_EQ(
+      "[E]   INSERT ftdetail err Error 1644: lines locked\n"
+      "[E]  __error: Error 1644: lines locked\n"
+      "[E]  fail Error 1644: lines locked\n",
+      import("senddatarecipe", "recipe_three_feeds.xml"));
+  EXPECT_EQ((Rows{{"2021-01-04", "old4"}, {"2021-01-05", "old5"}}), stagedKeys(kActions[0]));
+  EXPECT_EQ((Rows{{"abcdef", "X1"}}), sqlRows("SELECT TNAME,feedtempletCode FROM feedtemplet"));
+  EXPECT_EQ("0", sqlValue("SELECT COUNT(*) FROM feed"));
+}
+
+TEST_F(ImportTest, MissingProcedureRollsTheFeedImportBack) {
+  stageEarlierRows();
+  sqlExec("DROP PROCEDURE vdl_synfeeddata");
+  const char kMissing[] = "Error 1305: PROCEDURE feedhall2.vdl_synfeeddata does not exist";
+  EXPECT_EQ(std::string("[E]  insert err Error 1366: Incorrect integer value: 'x' for column "
+                        "`feedhall2`.`vdl_senddatafeed`.`DStatus` at row 1\n") +
+                "[E]  call vdl_synfeeddata err " + kMissing + "\n[E]  __error: " + kMissing +
+                "\n[E]  fail " + kMissing + "\n",
+            import("senddatafeed", "feed_list.xml"));
+  EXPECT_EQ((Rows{{"2021-01-04", "old4"}, {"2021-01-05", "old5"}}), stagedKeys(kActions[1]));
+}
+
+TEST_F(ImportTest, PenImportCommitsWhateverFailed) {
+  // The pen update fails first: logged, and the final statement's success
+  // gives the result line.
+  sqlExec(
+      "INSERT INTO feedp (BNAME,softCowCount,ENABLE) VALUES ('P-Known',3,0);"
+      "CREATE TRIGGER no_update BEFORE UPDATE ON feedp FOR EACH ROW "
+      "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'pens locked';");
+  EXPECT_EQ("[E]   update feedp err Error 1644: pens locked\n1\n",
+            import("feedgdailycost", "pen_groups.xml"));
+  EXPECT_EQ("5", sqlValue("SELECT COUNT(*) FROM vdl_feedgdailycost"));
+  EXPECT_EQ("5", sqlValue("SELECT COUNT(*) FROM feedp"));
+
+  // The final statement fails: still committed, but reported.
+  sqlExec(
+      "DROP TRIGGER no_update; DELETE FROM feedp WHERE BNAME <> 'P-Known';"
+      "CREATE TRIGGER no_insert BEFORE INSERT ON feedp FOR EACH ROW "
+      "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'no new pens';");
+  EXPECT_EQ(
+      "[E]   insert feedp err Error 1644: no new pens\n"
+      "[E]  fail Error 1644: no new pens\n",
+      import("feedgdailycost", "pen_groups.xml"));
+  EXPECT_EQ("5", sqlValue("SELECT COUNT(*) FROM vdl_feedgdailycost"));
+  EXPECT_EQ((Rows{{"P-Known", "P-Known", "17", "1"}}),
+            sqlRows("SELECT BNAME,vdlFeedpName,softCowCount,ENABLE FROM feedp"));
+}
+
+// ---------------------------------------------------------------------------
+// Recipes
+
+TEST_F(ImportTest, RecipeOfThreeFeedsGivesOneTemplateWithThreeLines) {
+  EXPECT_EQ("1\n", import("senddatarecipe", "recipe_three_feeds.xml"));
+  EXPECT_EQ((Rows{{"2021-01-05", "F01", "R100", "Mix A", "2", "G1", "Fresh", "1", "C1", "Silage",
+                   "33.3300", "1", "5.00", "0.50", "2.00", "12.50", "62.5000",
+                   "2021-01-01 06:00:00", "2021-01-02 07:00:00", "2021-01-03 08:00:00", "1", "ann",
+                   "Ann Smith"}}),
+            sqlRows("SELECT getDate,FarmCode,RecipeCode,RecipeName,RecipeVersion,GroupTypeCode,"
+                    "GroupTypeName,RecipeType,FeedCode,FeedName,DryMatter,JiaobanOrder,"
+                    "JiaobanTime,BDWeight,BDTime,FeedWeight,FeedWeightRate,StartDate,LastAdjDate,"
+                    "FDate,DStatus,UserName,UserTrueName FROM vdl_senddatarecipe ORDER BY id "
+                    "LIMIT 1"));
+  // New feeds: no feed class named 其它/其他, so FCLASS 0; dry is DryMatter/100.
+  EXPECT_EQ((Rows{{"C1", "Silage", "Silage", "0", "1", "0.3333"},
+                  {"C2", "Hay", "Hay", "0", "1", "0.8889"},
+                  {"C3", "Meal", "Meal", "0", "1", "0.9000"}}),
+            sqlRows("SELECT feedCode,FNAME,vdlFeedName,FCLASS,ENABLE,dry FROM feed ORDER BY "
+                    "feedCode"));
+  // No cow class named Fresh: CCID 3.
+  EXPECT_EQ((Rows{{"Mix A", "R100", "Mix A", "Ann Smith", "3", "Velora配方", "0"}}),
+            sqlRows("SELECT TNAME,feedtempletCode,vdlFeedtempletName,OWNER,CCID,REMARK,isDelete "
+                    "FROM feedtemplet"));
+  EXPECT_EQ((Rows{{"Mix A", "C1", "12.50", "0.00", "1", "0", "禁用", "Silage", "Silage"},
+                  {"Mix A", "C2", "3.00", "0.00", "2", "0", "禁用", "Hay", "Hay"},
+                  {"Mix A", "C3", "1.25", "0.00", "3", "0", "禁用", "Meal", "Meal"}}),
+            sqlRows("SELECT ft.TNAME,f.feedCode,FWEIGHT,packageSumWeight,sort,autosecond,"
+                    "autosecondname,feedgroup,d.fname FROM ftdetail d JOIN feedtemplet ft ON "
+                    "ft.id=d.FTID JOIN feed f ON f.id=d.FID ORDER BY sort"));
+}
+
+TEST_F(ImportTest, RecipeMergesIntoKnownFeedsTemplatesAndClasses) {
+  sqlExec(
+      "INSERT INTO feedclass (ID,FCNAME) VALUES (4,'精料'),(7,'其他');"
+      "INSERT INTO cowclass (id,CLASSNAME) VALUES (5,'Dry'),(6,'Fresh');"
+      "INSERT INTO feed (id,feedCode,FNAME,FCLASS,ENABLE,dry) VALUES (20,'C1','Own silage',4,0,0.1);"
+      // Known by its own name only; keeps its line groups by position.
+      "INSERT INTO feedtemplet (id,TNAME,OWNER,CCID) VALUES (30,'Mix A','me',1);"
+      "INSERT INTO ftdetail (FTID,FID,sort,feedgroup,fname) VALUES (30,20,1,'Group one','x'),"
+      "(30,20,9,'Group nine','y');");
+  EXPECT_EQ("1\n", import("senddatarecipe", "recipe_three_feeds.xml"));
+  EXPECT_EQ((Rows{{"20", "C1", "Own silage", "Silage", "4", "1", "0.3333"},
+                  {"21", "C2", "Hay", "Hay", "7", "1", "0.8889"},
+                  {"22", "C3", "Meal", "Meal", "7", "1", "0.9000"}}),
+            sqlRows("SELECT id,feedCode,FNAME,vdlFeedName,FCLASS,ENABLE,dry FROM feed ORDER BY "
+                    "id"));
+  EXPECT_EQ((Rows{{"30", "Mix A", "R100", "Mix A", "Ann Smith", "6", "Velora配方"}}),
+            sqlRows("SELECT id,TNAME,feedtempletCode,vdlFeedtempletName,OWNER,CCID,REMARK FROM "
+                    "feedtemplet"));
+  // The template's old lines are gone; sort 1 keeps the group of the old
+  // line at that position.
+  Rows lines = {{"30", "20", "1", "Group one", "Own silage"},
+                {"30", "21", "2", "Hay", "Hay"},
+                {"30", "22", "3", "Meal", "Meal"}};
+  const char kLines[] = "SELECT FTID,FID,sort,feedgroup,fname FROM ftdetail ORDER BY sort";
+  EXPECT_EQ(lines, sqlRows(kLines));
+  // Again for the same date: a fresh set of the same lines.
+  EXPECT_EQ("1\n", import("senddatarecipe", "recipe_three_feeds.xml"));
+  EXPECT_EQ(lines, sqlRows(kLines));
+  EXPECT_EQ("3", sqlValue("SELECT COUNT(*) FROM feed"));
+  EXPECT_EQ("3", sqlValue("SELECT COUNT(*) FROM vdl_senddatarecipe"));
+}
+
+TEST_F(ImportTest, RecipeRecordWithEmptyValues) {
+  EXPECT_EQ("1\n", import("senddatarecipe", "recipe_empty_values.xml"));
+  Rows staged = sqlRows(
+      "SELECT FarmCode,RecipeVersion,GroupTypeCode,RecipeType,DryMatter,JiaobanOrder,JiaobanTime,"
+      "BDWeight,BDTime,FeedWeight,FeedWeightRate,DStatus,UserName,StartDate,LastAdjDate,FDate "
+      "FROM vdl_senddatarecipe");
+  ASSERT_EQ(1u, staged.size());
+  EXPECT_EQ((std::vector<std::string>{"F02", "0", "", "0", "0.0000", "0", "0.00", "0.00", "0.00",
+                                      "0.00", "0.0000", "", ""}),
+            std::vector<std::string>(staged[0].begin(), staged[0].begin() + 13));
+  for (int i = 13; i < 16; ++i) EXPECT_TRUE(isToday(staged[0][i])) << staged[0][i];
+  EXPECT_EQ((Rows{{"C9", "0.0000"}}), sqlRows("SELECT feedCode,dry FROM feed"));
+  EXPECT_EQ((Rows{{"0.00", "0"}}), sqlRows("SELECT FWEIGHT,sort FROM ftdetail"));
+}
+
+TEST_F(ImportTest, DeletedTemplatesAreRenamedOnEveryRun) {
+  sqlExec(
+      "INSERT INTO feedtemplet (TNAME,isDelete,feedtempletCode,vdlFeedtempletName) VALUES "
+      "('abcdef',1,'R1','abcdef'),('ab',1,'R2','ab'),('kept',0,'R3','kept');");
+  const char kNames[] =
+      "SELECT TNAME,IFNULL(feedtempletCode,'-'),IFNULL(vdlFeedtempletName,'-') FROM feedtemplet "
+      "ORDER BY id";
+  EXPECT_EQ("1\n", import("senddatarecipe", "empty_document.xml"));
+  EXPECT_EQ((Rows{{"abcd_del", "-", "-"}, {"ab_del", "-", "-"}, {"kept", "R3", "kept"}}),
+            sqlRows(kNames));
+  EXPECT_EQ("1\n", import("senddatarecipe", "empty_document.xml"));
+  EXPECT_EQ((Rows{{"abcd_del", "-", "-"}, {"ab_d_del", "-", "-"}, {"kept", "R3", "kept"}}),
+            sqlRows(kNames));
+}
+
+// ---------------------------------------------------------------------------
+// Feeds
+
+TEST_F(ImportTest, FeedsAreStagedAndHandedToTheProcedure) {
+  sqlExec("INSERT INTO feedclass (ID,FCNAME) VALUES (2,'Roughage');");
+  import("senddatafeed", "feed_list.xml");
+  Rows staged = sqlRows(
+      "SELECT getDate,FarmCode,FeedCode,FeedName,Goods_Spec,Goods_Unit,Class2_Name,DStatus,"
+      "UserName,UserTrueName,FDate FROM vdl_senddatafeed ORDER BY FeedCode");
+  ASSERT_EQ(2u, staged.size());
+  EXPECT_EQ((std::vector<std::string>{"2021-01-05", "F01", "C1", "Silage", "bulk", "kg",
+                                      "Roughage", "1", "bob", "Bob Jones",
+                                      "2021-01-04 10:00:00"}),
+            staged[0]);
+  EXPECT_EQ((std::vector<std::string>{"2021-01-05", "F01", "C3", "Meal", "", "kg", "", "0", "",
+                                      ""}),
+            std::vector<std::string>(staged[1].begin(), staged[1].end() - 1));
+  EXPECT_TRUE(isToday(staged[1].back())) << staged[1].back();
+  EXPECT_EQ((Rows{{"C1", "Silage", "2"}, {"C3", "Meal", "0"}}),
+            sqlRows("SELECT feedCode,vdlFeedName,FCLASS FROM feed ORDER BY feedCode"));
+}
+
+// ---------------------------------------------------------------------------
+// Pen groups
+
+TEST_F(ImportTest, PenGroupsUpdateKnownPensAndAddNewOnes) {
+  sqlExec(
+      "INSERT INTO feedp (id,BNAME,vdlFeedpName,softCowCount,ENABLE) VALUES "
+      "(1,'North','Barn North',30,0),(2,'P-Known',NULL,3,0),(3,'Other',NULL,5,1);");
+  EXPECT_EQ("1\n", import("feedgdailycost", "pen_groups.xml"));
+  EXPECT_EQ((Rows{{"1", "North", "Barn North", "42", "1"},
+                  {"2", "P-Known", "P-Known", "17", "1"},
+                  {"3", "Other", "NULL", "5", "1"},
+                  {"4", "Barn New", "Barn New", "8", "1"},
+                  {"5", "Barn New", "Barn New", "9", "1"},
+                  {"6", "Barn Empty", "Barn Empty", "0", "1"}}),
+            sqlRows("SELECT id,BNAME,IFNULL(vdlFeedpName,'NULL'),softCowCount,ENABLE FROM feedp "
+                    "ORDER BY id"));
+  Rows first = sqlRows(
+      "SELECT getDate,FarmCode,GDailyCostListID,FeedName,FeedTMR_Date,DeptGroupType_Code,"
+      "DeptGroupType_Name,Group_Name,RealCowAmount,PCows,FeedCowAmount,FeedRecipe_Code,"
+      "FeedRecipe_Verson,FeedRecipe_Name,FeedWeight,AverageDMIasRecipe,FeedBanciPlan,Banci1Rate,"
+      "Banci2Rate,Banci3Rate,Banci4Rate,StatusID,StatusText,OrderNum,Remark,Creator,CreateDate "
+      "FROM vdl_feedgdailycost ORDER BY id LIMIT 1");
+  EXPECT_EQ((Rows{{"2021-01-05", "F01", "501", "Mix A", "2021-01-05 00:00:00", "G1", "Fresh",
+                   "Barn North", "42", "40", "41", "R100", "2", "Mix A", "1050.50", "24.50", "2",
+                   "60.00", "40.00", "0.00", "0.00", "1", "ok", "1",
+                   "x'); DROP TABLE feedp; -- \"quoted\"", "ann", "2021-01-04 18:00:00"}}),
+            first);
+  Rows empty = sqlRows(
+      "SELECT FarmCode,GDailyCostListID,RealCowAmount,PCows,FeedCowAmount,FeedWeight,"
+      "AverageDMIasRecipe,FeedBanciPlan,Banci1Rate,Banci4Rate,StatusID,OrderNum,Remark,"
+      "FeedTMR_Date,CreateDate FROM vdl_feedgdailycost WHERE Group_Name='Barn Empty'");
+  ASSERT_EQ(1u, empty.size());
+  EXPECT_EQ((std::vector<std::string>{"", "0", "0", "0", "0", "0.00", "0.00", "0", "0.00", "0.00",
+                                      "0", "0", ""}),
+            std::vector<std::string>(empty[0].begin(), empty[0].begin() + 13));
+  EXPECT_TRUE(isToday(empty[0][13]) && isToday(empty[0][14])) << empty[0][13];
+}
+
+}  // namespace
+}  // namespace feedbridge::test
