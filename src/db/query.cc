@@ -129,7 +129,10 @@ Error typedQuery(Connection& conn, std::string_view sql, const std::vector<std::
   StmtHandle stmt(mysql_stmt_init(h));
   if (!stmt) return mysqlError(h);
   auto fail = [&]() {
-    Error e = stmtError(stmt.get());
+    // A row that the server fails while the rows stream in (a sub-select
+    // giving several rows, say) leaves its error on the connection, not on
+    // the statement.
+    Error e = mysql_stmt_errno(stmt.get()) != 0 ? stmtError(stmt.get()) : mysqlError(h);
     conn.markBrokenIfLost();
     return e;
   };
