@@ -60,9 +60,9 @@ std::vector<std::string> recipeStagingArgs(const std::string& date,
 std::vector<std::string> feedStagingArgs(const std::string& date,
                                          const exchange::Vdl_senddatafeed& r) {
   // DStatus is a number here (empty stages "0"), unlike the recipe's.
-  return {date,          r.FarmCode,          r.FeedCode,          r.FeedName,
-          r.Goods_Spec,  r.Goods_Unit,        r.Class2_Name,       trandate(r.FDate),
-          transtr(r.DStatus), r.UserName,     r.UserTrueName};
+  return {date,          r.FarmCode,    r.FeedCode,        r.FeedName,         r.Goods_Spec,
+          r.Goods_Unit,  r.Class2_Name, trandate(r.FDate), transtr(r.DStatus), r.UserName,
+          r.UserTrueName};
 }
 
 std::vector<std::string> penGroupStagingArgs(const std::string& date,

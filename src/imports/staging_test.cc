@@ -22,7 +22,9 @@ std::vector<std::string> insertColumns(std::string_view sql) {
   return columns;
 }
 
-int placeholders(std::string_view sql) { return static_cast<int>(std::count(sql.begin(), sql.end(), '?')); }
+int placeholders(std::string_view sql) {
+  return static_cast<int>(std::count(sql.begin(), sql.end(), '?'));
+}
 
 // A record whose every exchanged field holds its own name.
 template <typename Record>
@@ -52,15 +54,13 @@ std::vector<std::string> buildEmpty() {
 }
 
 const StagingCase kCases[] = {
-    {"recipe", kRecipeStagingInsert,
-     buildNamed<exchange::Vdl_senddatarecipe, recipeStagingArgs>,
+    {"recipe", kRecipeStagingInsert, buildNamed<exchange::Vdl_senddatarecipe, recipeStagingArgs>,
      buildEmpty<exchange::Vdl_senddatarecipe, recipeStagingArgs>, "uuuzuuzuuzzzzzzzddduuu"},
     {"feed", kFeedStagingInsert, buildNamed<exchange::Vdl_senddatafeed, feedStagingArgs>,
      buildEmpty<exchange::Vdl_senddatafeed, feedStagingArgs>, "uuuuuudzuu"},
     {"pen group", kPenGroupStagingInsert,
      buildNamed<exchange::Vdl_feedgdailycost, penGroupStagingArgs>,
-     buildEmpty<exchange::Vdl_feedgdailycost, penGroupStagingArgs>,
-     "uzuduuuzzzuuuzzzzzzzzuzuud"},
+     buildEmpty<exchange::Vdl_feedgdailycost, penGroupStagingArgs>, "uzuduuuzzzuuuzzzzzzzzuzuud"},
 };
 
 TEST(StagingInsertTest, EachColumnTakesTheRecordValueOfItsName) {
@@ -86,9 +86,14 @@ TEST(StagingInsertTest, EmptyValuesTakeTheirColumnsTreatment) {
       const std::string& got = args[i + 1];
       std::string column = insertColumns(c.sql)[i + 2];
       switch (treatments[i]) {
-        case 'u': EXPECT_EQ("", got) << c.name << " " << column; break;
-        case 'z': EXPECT_EQ("0", got) << c.name << " " << column; break;
-        default: EXPECT_TRUE(std::regex_match(got, now)) << c.name << " " << column << ": " << got;
+        case 'u':
+          EXPECT_EQ("", got) << c.name << " " << column;
+          break;
+        case 'z':
+          EXPECT_EQ("0", got) << c.name << " " << column;
+          break;
+        default:
+          EXPECT_TRUE(std::regex_match(got, now)) << c.name << " " << column << ": " << got;
       }
     }
   }

@@ -28,10 +28,10 @@ const char kRecipeInsertText[] =
 // the error, then the document as the reader left it, every value of the
 // head and of the two complete records (28 values each) separated by blanks.
 const std::string kCutLog =
-    "[E]  xml.Unmarshal err XML syntax error on line 7: unexpected EOF "
-    "{{ DataXML} {Velora   F01 3 } [{1" + std::string(8, ' ') + "Pen A 10" +
-    std::string(18, ' ') + "} {" + std::string(8, ' ') + "Pen B 20" + std::string(18, ' ') +
-    "}]}\n";
+    "[E]  xml.Unmarshal err XML syntax error on line 7: expected attribute name in element "
+    "{{ DataXML} {Velora   F01 3 } [{1" +
+    std::string(8, ' ') + "Pen A 10" + std::string(18, ' ') + "} {" + std::string(8, ' ') +
+    "Pen B 20" + std::string(18, ' ') + "}]}\n";
 
 std::string fixture(const std::string& name) {
   return std::string(FEEDBRIDGE_SOURCE_DIR) + "/tests/fixtures/imports/" + name;
@@ -58,10 +58,12 @@ class ImportTest : public ::testing::Test {
     return normalizeLog(r.out);
   }
 
-  // Rows of the staging tables staged earlier for another date and for the
-  // working date, so a run shows what it deleted and what it kept.
+  // The only rows of the staging tables: one staged earlier for another date
+  // and one for the working date, so a run shows what it deleted and kept.
   void stageEarlierRows() {
     sqlExec(
+        "DELETE FROM vdl_senddatarecipe; DELETE FROM vdl_senddatafeed;"
+        "DELETE FROM vdl_feedgdailycost;"
         "INSERT INTO vdl_senddatarecipe (getDate,getTime,RecipeCode) VALUES "
         "('2021-01-04',NOW(),'old4'),('2021-01-05',NOW(),'old5');"
         "INSERT INTO vdl_senddatafeed (getDate,getTime,FeedCode) VALUES "
@@ -95,7 +97,6 @@ Rows stagedKeys(const Action& a) {
 
 TEST_F(ImportTest, EmptyDocumentReplacesTheDatesRowsWithNothing) {
   for (const Action& a : kActions) {
-    resetDatabase(true);
     stageEarlierRows();
     EXPECT_EQ("1\n", import(a.name, "empty_document.xml")) << a.name;
     EXPECT_EQ((Rows{{"2021-01-04", "old4"}}), stagedKeys(a)) << a.name;
@@ -103,24 +104,18 @@ TEST_F(ImportTest, EmptyDocumentReplacesTheDatesRowsWithNothing) {
 }
 
 TEST_F(ImportTest, EmptyFileLogsTheReadAndGoesOn) {
-  struct {
-    const char* action;
-    std::string log;
-  } cases[] = {
-      {"senddatarecipe", "[E]  f.Read err EOF\n1\n"},
-      {"senddatafeed", "[E]  f.Read err EOF\n1\n"},
-      {"feedgdailycost",
-       "[E]  f.Read err EOF\n"
-       "[E]  xml.Unmarshal err XML syntax error on line 1: illegal character code U+0000 "
-       "{{ } {     } []}\n"
-       "1\n"},
+  const std::string kRead = "[E]  f.Read err EOF\n";
+  const std::string logs[] = {
+      kRead + "1\n",
+      kRead + "1\n",
+      kRead +
+          "[E]  xml.Unmarshal err XML syntax error on line 1: illegal character code U+0000 "
+          "{{ } {     } []}\n1\n",
   };
-  for (const auto& c : cases) {
+  for (int i = 0; i < 3; ++i) {
     stageEarlierRows();
-    EXPECT_EQ(c.log, import(c.action, "empty_file.xml")) << c.action;
-  }
-  for (const Action& a : kActions) {
-    EXPECT_EQ((Rows{{"2021-01-04", "old4"}}), stagedKeys(a)) << a.name;
+    EXPECT_EQ(logs[i], import(kActions[i].name, "empty_file.xml")) << kActions[i].name;
+    EXPECT_EQ((Rows{{"2021-01-04", "old4"}}), stagedKeys(kActions[i])) << kActions[i].name;
   }
 }
 
@@ -158,8 +153,8 @@ TEST_F(ImportTest, WholeFileIsReadHoweverLarge) {
   for (int i = 1; i <= kRecords; ++i) {
     xml += "  <Record><GDailyCostListID>" + std::to_string(i) +
            "</GDailyCostListID><Group_Name>Pen " + std::to_string(i) +
-           "</Group_Name><RealCowAmount>" + std::to_string(i % 90) +
-           "</RealCowAmount><Remark>" + std::string(40, 'r') + "</Remark></Record>\n";
+           "</Group_Name><RealCowAmount>" + std::to_string(i % 90) + "</RealCowAmount><Remark>" +
+           std::string(40, 'r') + "</Remark></Record>\n";
   }
   xml += "</DataXML>";
   ASSERT_GT(xml.size(), 100000u);
@@ -179,28 +174,33 @@ TEST_F(ImportTest, UnreachableServerIsReportedAsFailure) {
     const char* file;
     std::vector<std::string> messages;  // in order, each followed by the connect error
   } cases[] = {
-      {"senddatarecipe", "recipe_bad_record.xml",
-       {"delete vdl_senddatarecipe err", std::string("insert vdl_senddatarecipe err") +
-                                             kRecipeInsertText,
+      {"senddatarecipe",
+       "recipe_bad_record.xml",
+       {"delete vdl_senddatarecipe err",
+        std::string("insert vdl_senddatarecipe err") + kRecipeInsertText,
         std::string("insert vdl_senddatarecipe err") + kRecipeInsertText,
         std::string("insert vdl_senddatarecipe err") + kRecipeInsertText, "UPDATE feed1 err",
         " INSERT feed  err", "update feed3 err", " update feedtemplet1 err",
-        " INSERT feedtemplet2 err", "UPDATE ftdetail err", " INSERT ftdetail err", "__error:",
-        "fail"}},
-      {"senddatafeed", "empty_document.xml",
+        " INSERT feedtemplet2 err", "UPDATE ftdetail err", " INSERT ftdetail err",
+        "__error:", "fail"}},
+      {"senddatafeed",
+       "empty_document.xml",
        {"delete err", "call vdl_synfeeddata err", "__error:", "fail"}},
-      {"feedgdailycost", "pen_groups_cut.xml",
+      {"feedgdailycost",
+       "pen_groups_cut.xml",
        {"delete err", "xml.Unmarshal err", "insert err", "insert err", " update feedp err",
         " insert feedp err", "fail"}},
   };
   for (const auto& c : cases) {
     std::string log = import(c.action, c.file);
     std::smatch m;
-    ASSERT_TRUE(std::regex_search(log, m, std::regex(" (Can't connect [^\n]*127\\.0\\.0\\.77[^\n]*)")))
+    ASSERT_TRUE(
+        std::regex_search(log, m, std::regex(" (Can't connect [^\n]*127\\.0\\.0\\.77[^\n]*)")))
         << log;
     std::string expected;
     for (const std::string& message : c.messages) {
-      expected += message == "xml.Unmarshal err" ? kCutLog : "[E]  " + message + " " + m.str(1) + "\n";
+      expected +=
+          message == "xml.Unmarshal err" ? kCutLog : "[E]  " + message + " " + m.str(1) + "\n";
     }
     EXPECT_EQ(expected, log) << c.action;
   }
@@ -289,9 +289,28 @@ TEST_F(ImportTest, PenImportCommitsWhateverFailed) {
 
 TEST_F(ImportTest, RecipeOfThreeFeedsGivesOneTemplateWithThreeLines) {
   EXPECT_EQ("1\n", import("senddatarecipe", "recipe_three_feeds.xml"));
-  EXPECT_EQ((Rows{{"2021-01-05", "F01", "R100", "Mix A", "2", "G1", "Fresh", "1", "C1", "Silage",
-                   "33.3300", "1", "5.00", "0.50", "2.00", "12.50", "62.5000",
-                   "2021-01-01 06:00:00", "2021-01-02 07:00:00", "2021-01-03 08:00:00", "1", "ann",
+  EXPECT_EQ((Rows{{"2021-01-05",
+                   "F01",
+                   "R100",
+                   "Mix A",
+                   "2",
+                   "G1",
+                   "Fresh",
+                   "1",
+                   "C1",
+                   "Silage",
+                   "33.3300",
+                   "1",
+                   "5.00",
+                   "0.50",
+                   "2.00",
+                   "12.50",
+                   "62.5000",
+                   "2021-01-01 06:00:00",
+                   "2021-01-02 07:00:00",
+                   "2021-01-03 08:00:00",
+                   "1",
+                   "ann",
                    "Ann Smith"}}),
             sqlRows("SELECT getDate,FarmCode,RecipeCode,RecipeName,RecipeVersion,GroupTypeCode,"
                     "GroupTypeName,RecipeType,FeedCode,FeedName,DryMatter,JiaobanOrder,"
@@ -320,8 +339,9 @@ TEST_F(ImportTest, RecipeMergesIntoKnownFeedsTemplatesAndClasses) {
   sqlExec(
       "INSERT INTO feedclass (ID,FCNAME) VALUES (4,'精料'),(7,'其他');"
       "INSERT INTO cowclass (id,CLASSNAME) VALUES (5,'Dry'),(6,'Fresh');"
-      "INSERT INTO feed (id,feedCode,FNAME,FCLASS,ENABLE,dry) VALUES (20,'C1','Own silage',4,0,0.1);"
-      // Known by its own name only; keeps its line groups by position.
+      "INSERT INTO feed (id,feedCode,FNAME,FCLASS,ENABLE,dry) VALUES (20,'C1','Own "
+      "silage',4,0,0.1);"
+      // Known by its own name only, with lines of its own.
       "INSERT INTO feedtemplet (id,TNAME,OWNER,CCID) VALUES (30,'Mix A','me',1);"
       "INSERT INTO ftdetail (FTID,FID,sort,feedgroup,fname) VALUES (30,20,1,'Group one','x'),"
       "(30,20,9,'Group nine','y');");
@@ -334,9 +354,8 @@ TEST_F(ImportTest, RecipeMergesIntoKnownFeedsTemplatesAndClasses) {
   EXPECT_EQ((Rows{{"30", "Mix A", "R100", "Mix A", "Ann Smith", "6", "Velora配方"}}),
             sqlRows("SELECT id,TNAME,feedtempletCode,vdlFeedtempletName,OWNER,CCID,REMARK FROM "
                     "feedtemplet"));
-  // The template's old lines are gone; sort 1 keeps the group of the old
-  // line at that position.
-  Rows lines = {{"30", "20", "1", "Group one", "Own silage"},
+  // The template's old lines are replaced by one line per feed.
+  Rows lines = {{"30", "20", "1", "Own silage", "Own silage"},
                 {"30", "21", "2", "Hay", "Hay"},
                 {"30", "22", "3", "Meal", "Meal"}};
   const char kLines[] = "SELECT FTID,FID,sort,feedgroup,fname FROM ftdetail ORDER BY sort";
@@ -346,6 +365,24 @@ TEST_F(ImportTest, RecipeMergesIntoKnownFeedsTemplatesAndClasses) {
   EXPECT_EQ(lines, sqlRows(kLines));
   EXPECT_EQ("3", sqlValue("SELECT COUNT(*) FROM feed"));
   EXPECT_EQ("3", sqlValue("SELECT COUNT(*) FROM vdl_senddatarecipe"));
+}
+
+TEST_F(ImportTest, FailedLineDeleteIsLoggedAndNewLinesKeepTheOldGroups) {
+  sqlExec(
+      "INSERT INTO feedtemplet (id,TNAME,feedtempletCode) VALUES (30,'Old name','R100');"
+      "INSERT INTO ftdetail (FTID,FID,sort,feedgroup,fname) VALUES (30,NULL,1,'Group one','x'),"
+      "(30,NULL,9,'Group nine','y');"
+      "CREATE TRIGGER keep_lines BEFORE DELETE ON ftdetail FOR EACH ROW "
+      "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'lines kept';");
+  EXPECT_EQ("[E]  UPDATE ftdetail err Error 1644: lines kept\n1\n",
+            import("senddatarecipe", "recipe_three_feeds.xml"));
+  EXPECT_EQ((Rows{{"1", "Group one", "x"},
+                  {"1", "Group one", "Silage"},
+                  {"2", "Hay", "Hay"},
+                  {"3", "Meal", "Meal"},
+                  {"9", "Group nine", "y"}}),
+            sqlRows("SELECT sort,feedgroup,fname FROM ftdetail WHERE FTID=30 ORDER BY sort,id"));
+  EXPECT_EQ("Mix A", sqlValue("SELECT TNAME FROM feedtemplet"));
 }
 
 TEST_F(ImportTest, RecipeRecordWithEmptyValues) {
@@ -388,13 +425,12 @@ TEST_F(ImportTest, FeedsAreStagedAndHandedToTheProcedure) {
       "SELECT getDate,FarmCode,FeedCode,FeedName,Goods_Spec,Goods_Unit,Class2_Name,DStatus,"
       "UserName,UserTrueName,FDate FROM vdl_senddatafeed ORDER BY FeedCode");
   ASSERT_EQ(2u, staged.size());
-  EXPECT_EQ((std::vector<std::string>{"2021-01-05", "F01", "C1", "Silage", "bulk", "kg",
-                                      "Roughage", "1", "bob", "Bob Jones",
-                                      "2021-01-04 10:00:00"}),
+  EXPECT_EQ((std::vector<std::string>{"2021-01-05", "F01", "C1", "Silage", "bulk", "kg", "Roughage",
+                                      "1", "bob", "Bob Jones", "2021-01-04 10:00:00"}),
             staged[0]);
-  EXPECT_EQ((std::vector<std::string>{"2021-01-05", "F01", "C3", "Meal", "", "kg", "", "0", "",
-                                      ""}),
-            std::vector<std::string>(staged[1].begin(), staged[1].end() - 1));
+  EXPECT_EQ(
+      (std::vector<std::string>{"2021-01-05", "F01", "C3", "Meal", "", "kg", "", "0", "", ""}),
+      std::vector<std::string>(staged[1].begin(), staged[1].end() - 1));
   EXPECT_TRUE(isToday(staged[1].back())) << staged[1].back();
   EXPECT_EQ((Rows{{"C1", "Silage", "2"}, {"C3", "Meal", "0"}}),
             sqlRows("SELECT feedCode,vdlFeedName,FCLASS FROM feed ORDER BY feedCode"));
@@ -422,10 +458,33 @@ TEST_F(ImportTest, PenGroupsUpdateKnownPensAndAddNewOnes) {
       "FeedRecipe_Verson,FeedRecipe_Name,FeedWeight,AverageDMIasRecipe,FeedBanciPlan,Banci1Rate,"
       "Banci2Rate,Banci3Rate,Banci4Rate,StatusID,StatusText,OrderNum,Remark,Creator,CreateDate "
       "FROM vdl_feedgdailycost ORDER BY id LIMIT 1");
-  EXPECT_EQ((Rows{{"2021-01-05", "F01", "501", "Mix A", "2021-01-05 00:00:00", "G1", "Fresh",
-                   "Barn North", "42", "40", "41", "R100", "2", "Mix A", "1050.50", "24.50", "2",
-                   "60.00", "40.00", "0.00", "0.00", "1", "ok", "1",
-                   "x'); DROP TABLE feedp; -- \"quoted\"", "ann", "2021-01-04 18:00:00"}}),
+  EXPECT_EQ((Rows{{"2021-01-05",
+                   "F01",
+                   "501",
+                   "Mix A",
+                   "2021-01-05 00:00:00",
+                   "G1",
+                   "Fresh",
+                   "Barn North",
+                   "42",
+                   "40",
+                   "41",
+                   "R100",
+                   "2",
+                   "Mix A",
+                   "1050.50",
+                   "24.50",
+                   "2",
+                   "60.00",
+                   "40.00",
+                   "0.00",
+                   "0.00",
+                   "1",
+                   "ok",
+                   "1",
+                   "x'); DROP TABLE feedp; -- \"quoted\"",
+                   "ann",
+                   "2021-01-04 18:00:00"}}),
             first);
   Rows empty = sqlRows(
       "SELECT FarmCode,GDailyCostListID,RealCowAmount,PCows,FeedCowAmount,FeedWeight,"
