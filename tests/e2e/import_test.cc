@@ -49,10 +49,9 @@ class ImportTest : public ::testing::Test {
 
   // Runs `action` on a file (a fixture name, or a path starting with "/")
   // for the working date; returns the normalised standard output.
-  std::string import(const std::string& action, const std::string& file,
-                     const std::string& date = kDate) {
+  std::string import(const std::string& action, const std::string& file) {
     std::string path = file[0] == '/' ? file : fixture(file);
-    RunResult r = bridge_.run({"-a", action, "-p", path, "-d", date});
+    RunResult r = bridge_.run({"-a", action, "-p", path, "-d", kDate});
     EXPECT_EQ("", r.err);
     EXPECT_EQ(0, r.status);
     return normalizeLog(r.out);
