@@ -158,6 +158,14 @@ TEST_F(ExportTest, FarmDayFilesAreExact) {
   }
 }
 
+// The demo seed loads into the model and every export reports its day.
+TEST_F(ExportTest, DemoFarmDayExportsEveryCompletedLoad) {
+  sqlExec(readFile(std::string(FEEDBRIDGE_SOURCE_DIR) + "/db/demo/farmday.sql"));
+  EXPECT_EQ(18u, records("getdata").size());  // 2 pens x 4 feeds, twice; 1 pen x 2 feeds
+  EXPECT_EQ(10u, records("getdatamix").size());
+  EXPECT_EQ(5u, records("getdataresi").size());
+}
+
 TEST_F(ExportTest, DayWithoutCompletedPlansGivesHeadOnly) {
   seedFarmDay();
   for (const ExportAction& e : kExports) {
