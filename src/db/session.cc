@@ -48,8 +48,11 @@ Error Session::exec(std::string_view sql, const std::vector<std::string>& args) 
   if (inTransaction_ && transactionLost()) {
     e = lostError_;
   } else if (inTransaction_) {
+    // A statement that commits implicitly (DDL) leaves no transaction
+    // behind; only one that was open before the failure can be lost by it.
+    bool wasOpen = (tx_->handle()->server_status & SERVER_STATUS_IN_TRANS) != 0;
     e = execute(*tx_, sql, args);
-    if (!e.ok()) checkTransactionAfter(e);
+    if (!e.ok() && wasOpen) checkTransactionAfter(e);
   } else {
     std::unique_ptr<Connection> conn;
     e = engine_.acquire(&conn);
