@@ -138,7 +138,8 @@ CREATE TABLE feedp (
   barid INT NULL,
   BNAME VARCHAR(50) NULL,
   softCowCount INT NULL,
-  ENABLE TINYINT NOT NULL DEFAULT 1
+  ENABLE TINYINT NOT NULL DEFAULT 1,
+  KEY idx_barid (barid)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
 
 -- Staging tables of the imports: one row per record of an exchange file,
