@@ -1,6 +1,10 @@
 #include "test_util.h"
 
 #include <stdlib.h>
+#ifdef _WIN32
+#include <direct.h>
+#include <io.h>
+#endif
 
 #include <filesystem>
 #include <fstream>
@@ -10,7 +14,14 @@ namespace feedbridge::test {
 
 ScopedTempDir::ScopedTempDir() {
   std::string tmpl = (std::filesystem::temp_directory_path() / "feedbridge-XXXXXX").string();
+#ifdef _WIN32
+  // No mkdtemp here: _mktemp_s picks a name that is not taken yet.
+  char* made = _mktemp_s(tmpl.data(), tmpl.size() + 1) == 0 && _mkdir(tmpl.c_str()) == 0
+                   ? tmpl.data()
+                   : nullptr;
+#else
   char* made = mkdtemp(tmpl.data());
+#endif
   path_ = std::string(made ? made : tmpl.c_str()) + "/";
 }
 

@@ -16,13 +16,15 @@ namespace feedbridge::app {
 
 int run(int argc, char** argv) {
   platform::setCommandLine(argc, argv);
-  if (argc <= 1) {
+  // The recorded words are UTF-8 on every system, also where argv is not.
+  const std::vector<std::string>& words = platform::commandLine();
+  if (words.size() <= 1) {
     logError(
         "参数输入错误：例 ： RationlinkV2.4.exe -a getData -p d:\\202101011getData.txt -d "
         "2021-01-01");
     return 0;
   }
-  ArgumentMap args(std::vector<std::string>(argv + 1, argv + argc));
+  ArgumentMap args(std::vector<std::string>(words.begin() + 1, words.end()));
   strMethod = args.get("-a");
   strDate = args.get("-d");
   if (!checkDate().ok()) {

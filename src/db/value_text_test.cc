@@ -55,6 +55,9 @@ TEST(TimeTextTest, HoursCountWholeDays) {
 }
 
 TEST(DateTimeTextTest, ZoneAndFraction) {
+#ifdef _WIN32
+  GTEST_SKIP() << "a zone is chosen by its TZ name on POSIX systems only";
+#else
   setenv("TZ", "Asia/Shanghai", 1);
   tzset();
   EXPECT_EQ("2021-03-04T05:06:07+08:00", dateTimeText({2021, 3, 4, 5, 6, 7, 0}));
@@ -69,6 +72,7 @@ TEST(DateTimeTextTest, ZoneAndFraction) {
   EXPECT_EQ("2021-01-01T12:00:00-05:00", dateTimeText({2021, 1, 1, 12, 0, 0, 0}));
   unsetenv("TZ");
   tzset();
+#endif
 }
 
 }  // namespace

@@ -1,10 +1,33 @@
 #include <windows.h>
 
-#include <ctime>
-
 #include "platform/clock.h"
 
 namespace feedbridge::platform {
+
+namespace {
+
+int64_t fileTimeSeconds(const SYSTEMTIME& st, bool* ok) {
+  FILETIME ft;
+  *ok = SystemTimeToFileTime(&st, &ft) != 0;
+  ULARGE_INTEGER v;
+  v.LowPart = ft.dwLowDateTime;
+  v.HighPart = ft.dwHighDateTime;
+  return *ok ? static_cast<int64_t>(v.QuadPart / 10000000ULL) : 0;
+}
+
+// The offset in force now: the zone's bias and, while daylight saving time
+// runs, its daylight bias (both in minutes west of UTC).
+int currentOffset() {
+  TIME_ZONE_INFORMATION tz;
+  DWORD state = GetTimeZoneInformation(&tz);
+  if (state == TIME_ZONE_ID_INVALID) return 0;
+  LONG bias = tz.Bias;
+  if (state == TIME_ZONE_ID_DAYLIGHT) bias += tz.DaylightBias;
+  if (state == TIME_ZONE_ID_STANDARD) bias += tz.StandardBias;
+  return static_cast<int>(-bias * 60);
+}
+
+}  // namespace
 
 LocalTime localNow() {
   SYSTEMTIME st;
@@ -21,21 +44,29 @@ LocalTime localNow() {
 }
 
 int localUtcOffsetAt(int year, int month, int day, int hour, int minute, int second) {
-  struct tm tm = {};
-  tm.tm_year = year - 1900;
-  tm.tm_mon = month - 1;
-  tm.tm_mday = day;
-  tm.tm_hour = hour;
-  tm.tm_min = minute;
-  tm.tm_sec = second;
-  tm.tm_isdst = -1;
-  __time64_t when = _mktime64(&tm);
-  if (when == -1) when = _time64(nullptr);
-  struct tm utc;
-  _gmtime64_s(&utc, &when);
-  utc.tm_isdst = tm.tm_isdst;
-  __time64_t asLocal = _mktime64(&utc);
-  return static_cast<int>(when - asLocal);
+  // The zone's rules for that year, so that a past date gets the daylight
+  // saving dates that were in force then. The C runtime's mktime would use
+  // the current year's rules and read TZ in its own format.
+  if (year < 1601 || year > 30827) return currentOffset();
+  SYSTEMTIME local = {};
+  local.wYear = static_cast<WORD>(year);
+  local.wMonth = static_cast<WORD>(month);
+  local.wDay = static_cast<WORD>(day);
+  local.wHour = static_cast<WORD>(hour);
+  local.wMinute = static_cast<WORD>(minute);
+  local.wSecond = static_cast<WORD>(second);
+  TIME_ZONE_INFORMATION rules;
+  if (!GetTimeZoneInformationForYear(static_cast<USHORT>(year), nullptr, &rules)) {
+    return currentOffset();
+  }
+  SYSTEMTIME utc;
+  if (!TzSpecificLocalTimeToSystemTime(&rules, &local, &utc)) return currentOffset();
+  bool localOk = false;
+  bool utcOk = false;
+  int64_t localSeconds = fileTimeSeconds(local, &localOk);
+  int64_t utcSeconds = fileTimeSeconds(utc, &utcOk);
+  if (!localOk || !utcOk) return currentOffset();
+  return static_cast<int>(localSeconds - utcSeconds);
 }
 
 }  // namespace feedbridge::platform

@@ -6,9 +6,11 @@ namespace {
 std::vector<std::string> g_words;
 }  // namespace
 
-void setCommandLine(int argc, char** argv) {
-  g_words.assign(argv, argv + argc);
-}
+// The words of argv in UTF-8; each system's side knows how its command line
+// arrives.
+std::vector<std::string> commandLineWords(int argc, char** argv);
+
+void setCommandLine(int argc, char** argv) { g_words = commandLineWords(argc, argv); }
 
 const std::vector<std::string>& commandLine() { return g_words; }
 

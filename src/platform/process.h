@@ -9,10 +9,14 @@
 namespace feedbridge::platform {
 
 // Records the words of the command line, the program name first. Called once
-// by main() before anything else runs.
+// by the entry before anything else runs. On Windows, when argv is the
+// process's own, the words are read from the system's wide command line
+// instead and kept in UTF-8: argv holds them in the ANSI code page, which
+// cannot spell every file name. Words from elsewhere (tests) are kept as
+// given.
 void setCommandLine(int argc, char** argv);
 
-// The words recorded by setCommandLine (empty before it ran).
+// The words recorded by setCommandLine (empty before it ran), in UTF-8.
 const std::vector<std::string>& commandLine();
 
 // Locates the executable named by `word` the way the system's command search

@@ -71,6 +71,12 @@ std::string joinPath(const std::string& dir, const std::string& name) {
 
 }  // namespace
 
+// POSIX hands the words over as the caller wrote them; they are UTF-8 where
+// the locale is.
+std::vector<std::string> commandLineWords(int argc, char** argv) {
+  return std::vector<std::string>(argv, argv + argc);
+}
+
 Error findExecutable(const std::string& word, std::string* path) {
   if (word.empty()) return Error("exec: no command");
   if (word.find('/') != std::string::npos) {

@@ -1,33 +1,17 @@
 #include <windows.h>
+// windows.h first: shellapi.h needs its types.
+#include <shellapi.h>
+#include <stdlib.h>
 
 #include <string>
 #include <vector>
 
 #include "platform/process.h"
+#include "platform/system_text_win.h"
 
 namespace feedbridge::platform {
 
 namespace {
-
-std::wstring widen(const std::string& text) {
-  if (text.empty()) return std::wstring();
-  int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  if (n <= 0) return std::wstring();
-  std::wstring wide(static_cast<size_t>(n), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), n);
-  return wide;
-}
-
-std::string narrow(const std::wstring& wide) {
-  if (wide.empty()) return std::string();
-  int n = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0,
-                              nullptr, nullptr);
-  if (n <= 0) return std::string();
-  std::string text(static_cast<size_t>(n), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), text.data(), n,
-                      nullptr, nullptr);
-  return text;
-}
 
 // The value of an environment variable in UTF-8; empty when it is not set.
 std::string environmentVariable(const wchar_t* name) {
@@ -37,12 +21,12 @@ std::string environmentVariable(const wchar_t* name) {
   DWORD got = GetEnvironmentVariableW(name, value.data(), n);
   if (got == 0 || got >= n) return std::string();
   value.resize(got);
-  return narrow(value);
+  return toUtf8(value);
 }
 
 // True when path names an existing file that is not a directory.
 bool isFile(const std::string& path) {
-  std::wstring wide = widen(path);
+  std::wstring wide = toUtf16(path);
   if (wide.empty()) return false;
   DWORD attributes = GetFileAttributesW(wide.c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
@@ -124,7 +108,7 @@ std::string joinPath(const std::string& dir, const std::string& name) {
 }
 
 Error makeAbsolute(const std::string& path, std::string* out) {
-  std::wstring wide = widen(path);
+  std::wstring wide = toUtf16(path);
   if (wide.empty()) return Error("GetFullPathNameW " + path + ": invalid file name");
   DWORD n = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
   if (n == 0) return Error("GetFullPathNameW " + path + ": failed");
@@ -132,11 +116,24 @@ Error makeAbsolute(const std::string& path, std::string* out) {
   DWORD got = GetFullPathNameW(wide.c_str(), n, full.data(), nullptr);
   if (got == 0 || got >= n) return Error("GetFullPathNameW " + path + ": failed");
   full.resize(got);
-  *out = narrow(full);
+  *out = toUtf8(full);
   return Error();
 }
 
 }  // namespace
+
+std::vector<std::string> commandLineWords(int argc, char** argv) {
+  std::vector<std::string> words(argv, argv + argc);
+  // Only the C runtime's own argv stands for the process's command line.
+  if (argv != __argv) return words;
+  int count = 0;
+  wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
+  if (wide == nullptr) return words;
+  words.clear();
+  for (int i = 0; i < count; ++i) words.push_back(toUtf8(wide[i]));
+  LocalFree(wide);
+  return words;
+}
 
 Error findExecutable(const std::string& word, std::string* path) {
   if (word.empty()) return Error("exec: no command");

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <filesystem>
 #include <string>
@@ -14,6 +16,18 @@
 
 namespace feedbridge::setting {
 namespace {
+
+#ifdef _WIN32
+// Windows finds a program by the executable extensions appended to its name
+// and separates the directories of PATH by ";".
+constexpr const char* kExe = ".exe";
+constexpr const char* kListSeparator = ";";
+int setenv(const char* name, const char* value, int) { return _putenv_s(name, value); }
+int unsetenv(const char* name) { return _putenv_s(name, ""); }
+#else
+constexpr const char* kExe = "";
+constexpr const char* kListSeparator = ":";
+#endif
 
 IniFile load(const std::string& bytes) {
   IniFile file;
@@ -100,6 +114,9 @@ TEST(SettingMapTest, ReplacesReferencesInTextAndTruthValues) {
 }
 
 TEST(SettingLoadTest, FileErrors) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the reasons are the system's own; platform/files_win_test.cc checks them";
+#else
   test::ScopedTempDir dir;
   test::writeFile(dir.path() + "empty.ini", "");
   ASSERT_EQ(mkdir((dir.path() + "folder.ini").c_str(), 0755), 0);
@@ -122,6 +139,7 @@ TEST(SettingLoadTest, FileErrors) {
       EXPECT_EQ(err.text(), c.before + path + c.after) << c.name;
     }
   }
+#endif
 }
 
 // Runs with a program name and working directory of its own and restores
@@ -137,7 +155,7 @@ class SettingPathTest : public testing::Test {
     std::filesystem::current_path(dir_.path());
     // The temporary directory may be reached through a link; compare with
     // the directory as the system names it.
-    root_ = std::filesystem::current_path().string() + "/";
+    root_ = std::filesystem::current_path().generic_string() + "/";
     DatabaseSetting = Database();
     CurrentPath.clear();
   }
@@ -178,9 +196,9 @@ class SettingPathTest : public testing::Test {
 };
 
 TEST_F(SettingPathTest, CurrentPathOfBareNameFoundAlongPath) {
-  place("bin/fbtool");
+  place(std::string("bin/fbtool") + kExe);
   std::filesystem::create_directories(root_ + "empty");
-  setenv("PATH", (root_ + "empty:" + root_ + "bin").c_str(), 1);
+  setenv("PATH", (root_ + "empty" + kListSeparator + root_ + "bin").c_str(), 1);
   setProgram({"fbtool", "-a", "getdata"});
   std::string path;
   Error err = GetCurrentPath(&path);
@@ -189,8 +207,8 @@ TEST_F(SettingPathTest, CurrentPathOfBareNameFoundAlongPath) {
 }
 
 TEST_F(SettingPathTest, WorkingDirectoryComesBeforePath) {
-  place("fbtool");
-  place("bin/fbtool");
+  place(std::string("fbtool") + kExe);
+  place(std::string("bin/fbtool") + kExe);
   setenv("PATH", (root_ + "bin").c_str(), 1);
   setProgram({"fbtool"});
   std::string path;
@@ -199,8 +217,8 @@ TEST_F(SettingPathTest, WorkingDirectoryComesBeforePath) {
 }
 
 TEST_F(SettingPathTest, DirectoryOfTheProgramNameIsSkipped) {
-  std::filesystem::create_directories(root_ + "fbtool");
-  place("bin/fbtool");
+  std::filesystem::create_directories(root_ + "fbtool" + kExe);
+  place(std::string("bin/fbtool") + kExe);
   setenv("PATH", (root_ + "bin").c_str(), 1);
   setProgram({"fbtool"});
   std::string path;
@@ -209,7 +227,7 @@ TEST_F(SettingPathTest, DirectoryOfTheProgramNameIsSkipped) {
 }
 
 TEST_F(SettingPathTest, CurrentPathOfRelativePath) {
-  place("tools/bin/fbtool");
+  place(std::string("tools/bin/fbtool") + kExe);
   setProgram({"./tools/x/../bin/fbtool"});
   std::filesystem::create_directories(root_ + "tools/x");
   std::string path;
@@ -267,7 +285,7 @@ TEST_F(SettingPathTest, SetupKeepsBlanksOfTheGivenDirectory) {
 }
 
 TEST_F(SettingPathTest, SetupFindsTheExecutableDirectory) {
-  place("bin/fbtool");
+  place(std::string("bin/fbtool") + kExe);
   place("bin/app.ini", "[database]\nFarmCode = beside\n");
   place("app.ini", "[database]\nFarmCode = working\n");
   setProgram({root_ + "bin/fbtool"});
@@ -287,8 +305,14 @@ TEST_F(SettingPathTest, SetupFallsBackToTheWorkingDirectory) {
 
 TEST_F(SettingPathTest, SetupEndsTheProcessOnABadLine) {
   place("app.ini", "[database]\ndatabase\nHost = h\n");
+#ifdef _WIN32
+  // GoogleTest's own regular expressions on Windows know \d, not [0-9]{n}.
+  const std::string stamp = "^\\d\\d\\d\\d/\\d\\d/\\d\\d \\d\\d:\\d\\d:\\d\\d ";
+#else
+  const std::string stamp = "^[0-9]{4}/[0-9]{2}/[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2} ";
+#endif
   EXPECT_EXIT(setting::Setup(root_), testing::ExitedWithCode(1),
-              "^[0-9]{4}/[0-9]{2}/[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2} setting\\.Setup, fail to "
+              stamp + "setting\\.Setup, fail to "
               "parse 'conf/app\\.ini': key-value delimiter not found: database\n$");
 }
 
