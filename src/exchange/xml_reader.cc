@@ -41,13 +41,18 @@ constexpr std::array<bool, 256> kPlainText = plainBytes(Run::kText);
 constexpr std::array<bool, 256> kPlainAttribute = plainBytes(Run::kAttribute);
 constexpr std::array<bool, 256> kPlainCdata = plainBytes(Run::kCdata);
 
-// Bytes that continue a name: ASCII name characters and every non-ASCII byte
-// (the name is checked as a whole afterwards).
-constexpr std::array<bool, 256> kNameByte = [] {
-  std::array<bool, 256> table{};
+// Bytes that may be part of a name: 1 for the ASCII name characters, 2 for
+// every non-ASCII byte (such a name is checked as a whole afterwards), 0 for
+// the rest.
+constexpr std::array<Byte, 256> kNameByte = [] {
+  std::array<Byte, 256> table{};
   for (int c = 0; c < 256; ++c) {
-    table[c] = c >= 0x80 || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
-               (c >= '0' && c <= '9') || c == '_' || c == ':' || c == '.' || c == '-';
+    if (c >= 0x80) {
+      table[c] = 2;
+    } else if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+               c == '_' || c == ':' || c == '.' || c == '-') {
+      table[c] = 1;
+    }
   }
   return table;
 }();
@@ -236,6 +241,7 @@ class Parser {
   DocumentBinding* binding_;
 
   struct OpenElement {
+    std::string_view raw;  // the name as written in the start tag
     std::string_view local;
     std::string_view space;
     std::size_t bindingMark;
@@ -291,18 +297,31 @@ void Parser::skipSpace() {
 bool Parser::readName(std::string_view* name, const char* missing) {
   if (p_ == end_) return unexpectedEof();
   const char* start = p_;
-  if (!kNameByte[static_cast<Byte>(*p_)]) return syntaxError(p_, missing);
+  const Byte first = static_cast<Byte>(*p_);
+  Byte seen = kNameByte[first];
+  if (seen == 0) return syntaxError(p_, missing);
   ++p_;
-  while (p_ < end_ && kNameByte[static_cast<Byte>(*p_)]) ++p_;
+  while (p_ < end_) {
+    const Byte kind = kNameByte[static_cast<Byte>(*p_)];
+    if (kind == 0) break;
+    seen |= kind;
+    ++p_;
+  }
   if (p_ == end_) return unexpectedEof();
   *name = std::string_view(start, p_ - start);
-  if (!isXmlName(*name)) return syntaxError(p_, "invalid XML name: " + std::string(*name));
+  // An ASCII run of name bytes is a name when its first byte may start one.
+  const bool valid = (seen & 2) == 0 ? ((first >= 'A' && first <= 'Z') ||
+                                        (first >= 'a' && first <= 'z') || first == '_' ||
+                                        first == ':')
+                                     : isXmlName(*name);
+  if (!valid) return syntaxError(p_, "invalid XML name: " + std::string(*name));
   return true;
 }
 
 // The namespace of an element name: the URI bound to its prefix (or the
 // default namespace when it has none); an unbound prefix stands for itself.
 std::string_view Parser::translate(SplitName name) const {
+  if (bindings_.empty()) return name.prefix == "xml" ? kXmlNamespace : name.prefix;
   if (name.prefix == "xmlns") return name.prefix;
   if (name.prefix == "xml") return kXmlNamespace;
   if (name.prefix.empty() && name.local == "xmlns") return {};
@@ -398,12 +417,32 @@ bool Parser::startTag(Token* token) {
   token->kind = TokenKind::kStart;
   token->local = split.local;
   token->space = translate(split);
-  open_.push_back({token->local, token->space, mark});
+  open_.push_back({name, token->local, token->space, mark});
   pendingEnd_ = empty;
   return true;
 }
 
 bool Parser::endTag(Token* token) {
+  // The usual case: the end tag repeats the open element's name as written,
+  // so it is a valid name that translates to the same namespace.
+  if (!open_.empty()) {
+    const OpenElement& top = open_.back();
+    const std::size_t n = top.raw.size();
+    if (static_cast<std::size_t>(end_ - p_) > n && std::memcmp(p_, top.raw.data(), n) == 0 &&
+        kNameByte[static_cast<Byte>(p_[n])] == 0) {
+      p_ += n;
+      skipSpace();
+      if (p_ == end_) return unexpectedEof();
+      if (*p_++ != '>') {
+        return syntaxError(p_, "invalid characters between </" + std::string(top.local) + " and >");
+      }
+      token->kind = TokenKind::kEnd;
+      token->local = top.local;
+      token->space = top.space;
+      popElement();
+      return true;
+    }
+  }
   std::string_view name;
   if (!readName(&name, "expected element name after </")) return false;
   const SplitName split = splitName(name);
