@@ -55,9 +55,7 @@ Vdl_feedgdailycost penGroup(int i) {
   return r;
 }
 
-XMLHead penGroupHead() {
-  return {"TMR", "F001", "TMRData", "F001", std::to_string(kRecords), "3"};
-}
+XMLHead penGroupHead() { return {"TMR", "F001", "TMRData", "F001", std::to_string(kRecords), "3"}; }
 
 // The file's bytes, built record by record so that no whole document is held.
 const std::string& documentBytes() {
@@ -118,6 +116,7 @@ void BM_Read(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
                           static_cast<int64_t>(bytes.size()));
+  state.counters["document_MB"] = static_cast<double>(bytes.size()) / 1e6;
 }
 
 // Expat with handlers that only count, so that the figure is the parser's.

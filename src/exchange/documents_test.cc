@@ -90,8 +90,14 @@ TEST(DocumentsTest, ColumnToFieldRule) {
 
 TEST(DocumentsTest, CaseFolding) {
   EXPECT_TRUE(equalFoldToAscii("farmcode", "FarmCode"));
-  EXPECT_TRUE(equalFoldToAscii("\xE2\x84\xAA" "ey", "Key"));  // Kelvin sign
-  EXPECT_TRUE(equalFoldToAscii("\xC5\xBF" "tatus", "Status"));  // long s
+  EXPECT_TRUE(
+      equalFoldToAscii("\xE2\x84\xAA"
+                       "ey",
+                       "Key"));  // Kelvin sign
+  EXPECT_TRUE(
+      equalFoldToAscii("\xC5\xBF"
+                       "tatus",
+                       "Status"));  // long s
   EXPECT_FALSE(equalFoldToAscii("\xC3\xA9", "e"));
   EXPECT_FALSE(equalFoldToAscii("Farm", "FarmCode"));
   EXPECT_FALSE(equalFoldToAscii("FarmCodeX", "FarmCode"));

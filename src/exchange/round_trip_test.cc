@@ -17,10 +17,42 @@ namespace {
 // Pieces that values are made of: plain text, everything the writer escapes,
 // non-ASCII text, and bytes and characters that it replaces.
 const std::string kPieces[] = {
-    "a", "Z", "0", " ", "  ", "-", ".", "&", "<", ">", "\"", "'", "\t", "\n", "\r", "\r\n",
-    "]]>", "&amp;", "中", "é", "\xF0\x9F\x90\x84", "\xEF\xBF\xBD", std::string(1, '\0'), "\x01",
-    "\x1F", "\x7F", "\xEF\xBF\xBE", "\xEF\xBF\xBF", "\xFF", "\x80", "\xC3", "\xE2\x82",
-    "\xED\xA0\x80", "\xC0\x80", "\xF4\x90\x80\x80", "\xD6\xD0",
+    "a",
+    "Z",
+    "0",
+    " ",
+    "  ",
+    "-",
+    ".",
+    "&",
+    "<",
+    ">",
+    "\"",
+    "'",
+    "\t",
+    "\n",
+    "\r",
+    "\r\n",
+    "]]>",
+    "&amp;",
+    "中",
+    "é",
+    "\xF0\x9F\x90\x84",
+    "\xEF\xBF\xBD",
+    std::string(1, '\0'),
+    "\x01",
+    "\x1F",
+    "\x7F",
+    "\xEF\xBF\xBE",
+    "\xEF\xBF\xBF",
+    "\xFF",
+    "\x80",
+    "\xC3",
+    "\xE2\x82",
+    "\xED\xA0\x80",
+    "\xC0\x80",
+    "\xF4\x90\x80\x80",
+    "\xD6\xD0",
 };
 
 std::string randomValue(std::mt19937& rng) {
@@ -29,25 +61,6 @@ std::string randomValue(std::mt19937& rng) {
   std::string value;
   for (int n = length(rng); n > 0; --n) value += kPieces[piece(rng)];
   return value;
-}
-
-// What the reader gives back for a value: every character XML does not allow
-// and every byte that begins no valid UTF-8 sequence becomes U+FFFD.
-std::string expectedBack(const std::string& value) {
-  std::string out;
-  const auto* p = reinterpret_cast<const unsigned char*>(value.data());
-  const auto* end = p + value.size();
-  while (p < end) {
-    char32_t rune = 0;
-    const int width = internal::decodeRune(p, end, &rune);
-    if ((rune == internal::kRuneError && width == 1) || !internal::isInCharacterRange(rune)) {
-      out += "\xEF\xBF\xBD";
-    } else {
-      out.append(reinterpret_cast<const char*>(p), width);
-    }
-    p += width;
-  }
-  return out;
 }
 
 template <typename Record>
@@ -60,7 +73,7 @@ void fillRandom(Record* record, std::mt19937& rng) {
 template <typename Record>
 void expectSame(const Record& written, const Record& read, const std::string& context) {
   for (const auto& field : fields<Record>()) {
-    const std::string want = field.exchanged ? expectedBack(written.*field.member) : "";
+    const std::string want = field.exchanged ? internal::replaceInvalid(written.*field.member) : "";
     EXPECT_EQ(read.*field.member, want) << context << " field " << field.name;
   }
 }

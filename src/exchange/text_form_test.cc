@@ -20,9 +20,8 @@ TEST(TextFormTest, AllValuesInDeclaredOrder) {
   doc.Record.emplace_back();
   // 28 values per record: GDailyCostListID, the empty getDate and getTime,
   // FarmCode, 23 more, CreateDate.
-  EXPECT_EQ(textForm(doc),
-            "{{urn:x DataXML} {S     3} [{1   F" + std::string(23, ' ') +
-                " 2021-01-05 06:00:00} {" + std::string(27, ' ') + "}]}");
+  EXPECT_EQ(textForm(doc), "{{urn:x DataXML} {S     3} [{1   F" + std::string(23, ' ') +
+                               " 2021-01-05 06:00:00} {" + std::string(27, ' ') + "}]}");
 }
 
 TEST(TextFormTest, OtherImportDocuments) {

@@ -7,6 +7,8 @@
 // are invalid.
 
 #include <cstddef>
+#include <string>
+#include <string_view>
 
 namespace feedbridge::exchange::internal {
 
@@ -86,6 +88,26 @@ inline int encodeRune(char32_t r, char* out) {
   out[2] = static_cast<char>(0x80 | ((r >> 6) & 0x3F));
   out[3] = static_cast<char>(0x80 | (r & 0x3F));
   return 4;
+}
+
+// `value` with every character that XML does not allow, and every byte that
+// begins no valid UTF-8 sequence, replaced by U+FFFD: what a value comes back
+// as after the writer and the reader.
+inline std::string replaceInvalid(std::string_view value) {
+  std::string out;
+  const auto* p = reinterpret_cast<const unsigned char*>(value.data());
+  const auto* end = p + value.size();
+  while (p < end) {
+    char32_t rune = 0;
+    const int width = decodeRune(p, end, &rune);
+    if ((rune == kRuneError && width == 1) || !isInCharacterRange(rune)) {
+      out += "\xEF\xBF\xBD";
+    } else {
+      out.append(reinterpret_cast<const char*>(p), width);
+    }
+    p += width;
+  }
+  return out;
 }
 
 }  // namespace feedbridge::exchange::internal

@@ -7,6 +7,7 @@
 #include <deque>
 #include <vector>
 
+#include "exchange/quote.h"
 #include "exchange/utf8.h"
 #include "exchange/xml_names.h"
 
@@ -64,74 +65,6 @@ std::string codePointText(char32_t r) {
   char buf[16];
   std::snprintf(buf, sizeof buf, "U+%04X", static_cast<unsigned>(r));
   return buf;
-}
-
-// Whether a character is shown as itself inside a quoted text: letters,
-// marks, numbers, punctuation, symbols and the ASCII blank. Outside ASCII
-// this leaves out controls, blanks and separators, format characters and
-// private use; unassigned characters count as shown.
-bool isPrintable(char32_t r) {
-  if (r < 0x80) return r >= 0x20 && r < 0x7F;
-  if (r < 0xA1 || r == 0xAD) return false;
-  if (r == 0x1680 || (r >= 0x2000 && r <= 0x200F) || (r >= 0x2028 && r <= 0x202F) ||
-      (r >= 0x205F && r <= 0x206F) || r == 0x3000 || r == 0xFEFF ||
-      (r >= 0xFFF9 && r <= 0xFFFB) || r == 0xFFFE || r == 0xFFFF) {
-    return false;
-  }
-  if ((r >= 0x600 && r <= 0x605) || r == 0x61C || r == 0x6DD || r == 0x70F || r == 0x180E) {
-    return false;
-  }
-  if ((r >= 0xE000 && r <= 0xF8FF) || r >= 0xF0000 || (r >= 0xE0000 && r <= 0xE007F)) return false;
-  return true;
-}
-
-// A text in double quotes with backslash escapes, the way the version and
-// encoding errors show the declared value.
-std::string quoted(std::string_view text) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string out = "\"";
-  const auto* p = reinterpret_cast<const Byte*>(text.data());
-  const auto* end = p + text.size();
-  while (p < end) {
-    char32_t r = 0;
-    const int width = decodeRune(p, end, &r);
-    if (r == kRuneError && width == 1) {
-      out += "\\x";
-      out += kHex[*p >> 4];
-      out += kHex[*p & 0xF];
-    } else if (r == '"' || r == '\\') {
-      out += '\\';
-      out += static_cast<char>(r);
-    } else if (isPrintable(r)) {
-      out.append(reinterpret_cast<const char*>(p), width);
-    } else {
-      switch (r) {
-        case '\a': out += "\\a"; break;
-        case '\b': out += "\\b"; break;
-        case '\f': out += "\\f"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        case '\v': out += "\\v"; break;
-        default: {
-          int digits = 8;
-          if (r < 0x20 || r == 0x7F) {
-            out += "\\x";
-            digits = 2;
-          } else if (r < 0x10000) {
-            out += "\\u";
-            digits = 4;
-          } else {
-            out += "\\U";
-          }
-          for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4) out += kHex[(r >> shift) & 0xF];
-        }
-      }
-    }
-    p += width;
-  }
-  out += '"';
-  return out;
 }
 
 // The value of `param` in the content of an XML declaration: the text in
@@ -196,7 +129,9 @@ struct Token {
 class Parser {
  public:
   Parser(std::string_view bytes, DocumentBinding* binding)
-      : begin_(bytes.data()), p_(bytes.data()), end_(bytes.data() + bytes.size()),
+      : begin_(bytes.data()),
+        p_(bytes.data()),
+        end_(bytes.data() + bytes.size()),
         binding_(binding) {}
 
   Error run();
@@ -310,10 +245,10 @@ bool Parser::readName(std::string_view* name, const char* missing) {
   if (p_ == end_) return unexpectedEof();
   *name = std::string_view(start, p_ - start);
   // An ASCII run of name bytes is a name when its first byte may start one.
-  const bool valid = (seen & 2) == 0 ? ((first >= 'A' && first <= 'Z') ||
-                                        (first >= 'a' && first <= 'z') || first == '_' ||
-                                        first == ':')
-                                     : isXmlName(*name);
+  const bool valid = (seen & 2) == 0
+                         ? ((first >= 'A' && first <= 'Z') || (first >= 'a' && first <= 'z') ||
+                            first == '_' || first == ':')
+                         : isXmlName(*name);
   if (!valid) return syntaxError(p_, "invalid XML name: " + std::string(*name));
   return true;
 }
@@ -462,8 +397,8 @@ bool Parser::endTag(Token* token) {
   }
   if (top.space != space) {
     return syntaxError(p_, "element <" + std::string(top.local) + "> in space " +
-                               std::string(top.space) + " closed by </" +
-                               std::string(split.local) + "> in space " + std::string(space));
+                               std::string(top.space) + " closed by </" + std::string(split.local) +
+                               "> in space " + std::string(space));
   }
   token->kind = TokenKind::kEnd;
   token->local = split.local;
@@ -496,12 +431,12 @@ bool Parser::processingInstruction() {
   if (target != "xml") return true;
   const std::string_view version = declarationValue(content, "version");
   if (!version.empty() && version != "1.0") {
-    return plainError("xml: unsupported version " + quoted(version) +
+    return plainError("xml: unsupported version " + quotedText(version) +
                       "; only version 1.0 is supported");
   }
   const std::string_view encoding = declarationValue(content, "encoding");
   if (!encoding.empty() && !equalsIgnoringAsciiCase(encoding, "utf-8")) {
-    return plainError("xml: encoding " + quoted(encoding) +
+    return plainError("xml: encoding " + quotedText(encoding) +
                       " declared but Decoder.CharsetReader is nil");
   }
   return true;
@@ -811,7 +746,8 @@ bool Parser::readStruct(bool head) {
     if (!next(&token)) return false;
     if (token.kind == TokenKind::kEnd) return true;
     if (token.kind != TokenKind::kStart) continue;
-    std::string* slot = head ? binding_->headField(token.local) : binding_->recordField(token.local);
+    std::string* slot =
+        head ? binding_->headField(token.local) : binding_->recordField(token.local);
     if (slot == nullptr ? !skipElement() : !readField(slot)) return false;
   }
 }

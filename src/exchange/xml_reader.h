@@ -45,7 +45,8 @@ class FieldFinder {
  public:
   std::string Record::*find(std::string_view local) {
     constexpr auto kAll = fields<Record>();
-    if (next_ < kAll.size() && kAll[next_].exchanged && kAll[next_].name == local) return kAll[next_++].member;
+    if (next_ < kAll.size() && kAll[next_].exchanged && kAll[next_].name == local)
+      return kAll[next_++].member;
     for (std::size_t i = 0; i < kAll.size(); ++i) {
       if (kAll[i].exchanged && kAll[i].name == local) {
         next_ = i + 1;

@@ -63,8 +63,7 @@ const ReadCase kReadCases[] = {
      kDecl + "<DataXML>\n<Head><SystemCode>TMR</SystemCode><DataNum>2</DataNum></Head>\n"
              "<Record><FarmCode>F1</FarmCode><Remark>r</Remark></Record>\n"
              "<Record><GDailyCostListID>7</GDailyCostListID></Record>\n</DataXML>",
-     "", "FarmCode=F1,Remark=r | GDailyCostListID=7",
-     "SystemCode=TMR,DataNum=2"},
+     "", "FarmCode=F1,Remark=r | GDailyCostListID=7", "SystemCode=TMR,DataNum=2"},
     {"root named Data", "<Data><Record><FarmCode>1</FarmCode></Record></Data>",
      "expected element type <DataXML> but have <Data>", "", "", ""},
     {"root in lower case", "<dataxml></dataxml>",
@@ -73,8 +72,9 @@ const ReadCase kReadCases[] = {
      "XML syntax error on line 1: illegal character code U+0000", "", "", ""},
     {"no bytes at all", "", "EOF", "", "", ""},
     {"only blanks", "  \n ", "EOF", "", "", ""},
-    {"lower-case field names", "<DataXML><Record><feedname>x</feedname><farmcode>1</farmcode>"
-                               "</Record></DataXML>",
+    {"lower-case field names",
+     "<DataXML><Record><feedname>x</feedname><farmcode>1</farmcode>"
+     "</Record></DataXML>",
      "", "{}"},
     {"any element order",
      "<DataXML><Record><CreateDate>d</CreateDate><FarmCode>1</FarmCode>"
@@ -84,9 +84,8 @@ const ReadCase kReadCases[] = {
      "Remark=  a b  "},
     {"line feed kept", "<DataXML><Record><Remark>a\nb</Remark></Record></DataXML>", "",
      "Remark=a\nb"},
-    {"CR LF and CR become LF",
-     "<DataXML><Record><Remark>a\r\nb\rc\r</Remark></Record></DataXML>", "",
-     "Remark=a\nb\nc\n"},
+    {"CR LF and CR become LF", "<DataXML><Record><Remark>a\r\nb\rc\r</Remark></Record></DataXML>",
+     "", "Remark=a\nb\nc\n"},
     {"getDate and getTime never read",
      "<DataXML><Record><getDate>2020-01-01</getDate><getTime>x</getTime>"
      "<FarmCode>1</FarmCode></Record></DataXML>",
@@ -109,15 +108,17 @@ const ReadCase kReadCases[] = {
     {"cut inside a value in an import buffer",
      importBuffer("<DataXML>\n<Record><FarmCode>1</FarmCode></Record>\n<Record><FarmCode>2"),
      "XML syntax error on line 3: illegal character code U+0000", "FarmCode=1"},
-    {"nbsp", "<DataXML>\n<Record><FarmCode>1</FarmCode></Record>\n"
-             "<Record><Remark>a&nbsp;b</Remark></Record></DataXML>",
+    {"nbsp",
+     "<DataXML>\n<Record><FarmCode>1</FarmCode></Record>\n"
+     "<Record><Remark>a&nbsp;b</Remark></Record></DataXML>",
      "XML syntax error on line 3: invalid character entity &nbsp;", "FarmCode=1"},
     {"nbsp without semicolon", "<DataXML><Record><Remark>a&nbsp b</Remark></Record></DataXML>",
      "XML syntax error on line 1: invalid character entity &nbsp (no semicolon)", ""},
     {"ampersand alone", "<DataXML><Record><Remark>a & b</Remark></Record></DataXML>",
      "XML syntax error on line 1: invalid character entity & (no semicolon)", ""},
-    {"text after the root", "<DataXML><Record><FarmCode>1</FarmCode></Record></DataXML>\n"
-                            "tail <x> & \x01 </y>",
+    {"text after the root",
+     "<DataXML><Record><FarmCode>1</FarmCode></Record></DataXML>\n"
+     "tail <x> & \x01 </y>",
      "", "FarmCode=1"},
     {"zero bytes after the root",
      importBuffer(kDecl + "<DataXML><Record><FarmCode>1</FarmCode></Record></DataXML>"), "",
@@ -146,8 +147,8 @@ const ReadCase kReadCases[] = {
      "", "Remark=\xEF\xBF\xBD"},
     {"reference to U+0000", "<DataXML><Record><Remark>&#0;</Remark></Record></DataXML>",
      "XML syntax error on line 1: illegal character code U+0000", ""},
-    {"CDATA", "<DataXML><Record><Remark><![CDATA[<a>&amp;]]>!</Remark></Record></DataXML>",
-     "", "Remark=<a>&amp;!"},
+    {"CDATA", "<DataXML><Record><Remark><![CDATA[<a>&amp;]]>!</Remark></Record></DataXML>", "",
+     "Remark=<a>&amp;!"},
     {"only own text of a field",
      "<DataXML><Record><Remark>a<!--c-->b<?p x?>c<i>skip<j>me</j></i>d</Remark></Record>"
      "</DataXML>",
@@ -172,22 +173,22 @@ const ReadCase kReadCases[] = {
      "<DataXML><Record><FarmCode>1</FarmCode></Record><Record><Extra><a></b></Extra></Record>"
      "</DataXML>",
      "XML syntax error on line 1: element <a> closed by </b>", "FarmCode=1"},
-    {"field given twice", "<DataXML><Record><Remark>a</Remark><Remark>b</Remark></Record>"
-                          "</DataXML>",
+    {"field given twice",
+     "<DataXML><Record><Remark>a</Remark><Remark>b</Remark></Record>"
+     "</DataXML>",
      "", "Remark=b"},
     {"empty fields and an empty record",
-     "<DataXML><Record><Remark/><FarmCode></FarmCode><Creator /></Record><Record/></DataXML>",
-     "", "{} | {}"},
-    {"second head sets again", "<DataXML><Head><SystemCode>A</SystemCode><Type>T</Type></Head>"
-                               "<Head><SystemCode>B</SystemCode></Head></DataXML>",
+     "<DataXML><Record><Remark/><FarmCode></FarmCode><Creator /></Record><Record/></DataXML>", "",
+     "{} | {}"},
+    {"second head sets again",
+     "<DataXML><Head><SystemCode>A</SystemCode><Type>T</Type></Head>"
+     "<Head><SystemCode>B</SystemCode></Head></DataXML>",
      "", "", "SystemCode=B,Type=T"},
-    {"head fields read before an error kept",
-     "<DataXML><Head><SystemCode>A</SystemCode><Type>T", "XML syntax error on line 1: unexpected EOF",
-     "", "SystemCode=A"},
+    {"head fields read before an error kept", "<DataXML><Head><SystemCode>A</SystemCode><Type>T",
+     "XML syntax error on line 1: unexpected EOF", "", "SystemCode=A"},
     {"end tag before the root", "</x><DataXML/>",
      "XML syntax error on line 1: unexpected end element </x>", "", "", ""},
-    {"end tag of another element",
-     "<DataXML>\n<Record>\n</Head>\n</DataXML>",
+    {"end tag of another element", "<DataXML>\n<Record>\n</Head>\n</DataXML>",
      "XML syntax error on line 3: element <Record> closed by </Head>", ""},
     {"root closed by another name", "<DataXML></Data>",
      "XML syntax error on line 1: element <DataXML> closed by </Data>", ""},
@@ -248,8 +249,7 @@ TEST(XmlReaderTest, EndTagInAnotherNamespace) {
             "space y");
   Feedgdailycost same;
   EXPECT_TRUE(
-      readDocument("<DataXML xmlns:x='u' xmlns:y='u'><x:Record></y:Record></DataXML>", &same)
-          .ok());
+      readDocument("<DataXML xmlns:x='u' xmlns:y='u'><x:Record></y:Record></DataXML>", &same).ok());
   EXPECT_EQ(same.Record.size(), 1u);
 }
 

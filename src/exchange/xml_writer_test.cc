@@ -134,7 +134,9 @@ TEST(XmlWriterTest, Escaping) {
       {"tab", "\t", "&#x9;"},
       {"line feed", "a\nb", "a&#xA;b"},
       {"carriage return", "\r\n", "&#xD;&#xA;"},
-      {"zero byte", std::string("a\0b", 3), "a\xEF\xBF\xBD" "b"},
+      {"zero byte", std::string("a\0b", 3),
+       "a\xEF\xBF\xBD"
+       "b"},
       {"other control", "\x01\x1F", "\xEF\xBF\xBD\xEF\xBF\xBD"},
       {"delete kept", "\x7F", "\x7F"},
       {"non-ASCII kept", "中文é", "中文é"},
@@ -147,8 +149,7 @@ TEST(XmlWriterTest, Escaping) {
       {"truncated at end", "\xE4\xB8", "\xEF\xBF\xBD\xEF\xBF\xBD"},
       {"overlong", "\xC0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD"},
       {"surrogate", "\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
-      {"above U+10FFFF", "\xF4\x90\x80\x80",
-       "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
+      {"above U+10FFFF", "\xF4\x90\x80\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
       {"four-byte kept", "\xF0\x9F\x90\x84", "\xF0\x9F\x90\x84"},
       {"GBK bytes", "\xD6\xD0\xCE\xC4", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
   };
