@@ -222,6 +222,97 @@ TEST(XmlReaderTest, Table) {
   }
 }
 
+// Less common inputs, each pinned to its exact outcome: markup before and
+// inside the root, declarations, names, references and the line of an error.
+struct EdgeCase {
+  const char* name;
+  std::string input;
+  std::string error;
+  std::string records;
+};
+
+const EdgeCase kEdgeCases[] = {
+    {"attribute error line", "<DataXML>\n<Record a=\"\x01\n\">\n</Record></DataXML>",
+     "XML syntax error on line 3: illegal character code U+0001", ""},
+    {"attribute without equals", "<DataXML><Record a></Record></DataXML>",
+     "XML syntax error on line 1: attribute name without = in element", ""},
+    {"bang dash", "<DataXML><!-x></DataXML>",
+     "XML syntax error on line 1: invalid sequence <!- not part of <!--", ""},
+    {"blank after lt", "<DataXML>\n< Record></Record></DataXML>",
+     "XML syntax error on line 2: expected element name after <", ""},
+    {"cdata cr", "<DataXML><Record><Remark><![CDATA[a\r\nb\r]]>\nc</Remark></Record></DataXML>", "",
+     "Remark=a\nb\n\nc"},
+    {"cdata misspelt", "<DataXML><![CDATX[a]]></DataXML>",
+     "XML syntax error on line 1: invalid <![ sequence", ""},
+    {"cdata unclosed", "<DataXML><Record><Remark><![CDATA[abc\n",
+     "XML syntax error on line 2: unexpected EOF in CDATA section", ""},
+    {"chinese element name",
+     "<DataXML><\xe5\xa4\x87\xe6\xb3\xa8>x</\xe5\xa4\x87\xe6\xb3\xa8><Record/></DataXML>", "",
+     "{}"},
+    {"comment double dash", "<DataXML><!-- a -- b --></DataXML>",
+     "XML syntax error on line 1: invalid sequence \"--\" not allowed in comments", ""},
+    {"comment three dashes", "<!---><DataXML/>-->", "EOF", ""},
+    {"crlf then entity", "<DataXML><Record><Remark>a\r&amp;\nb</Remark></Record></DataXML>", "",
+     "Remark=a\n&\nb"},
+    {"declaration inside record",
+     "<DataXML><Record><Remark>a<?xml version=\"1.1\"?></Remark></Record></DataXML>",
+     "xml: unsupported version \"1.1\"; only version 1.0 is supported", ""},
+    {"default namespace end tag", "<DataXML><Record xmlns=\"u\"></x:Record></DataXML>",
+     "XML syntax error on line 1: element <Record> in space u closed by </Record> in space x", ""},
+    {"digits then letter", "<DataXML><Record><Remark>&#12a;</Remark></Record></DataXML>",
+     "XML syntax error on line 1: invalid character entity &#12 (no semicolon)", ""},
+    {"directive broken comment", "<!DOCTYPE a<>><DataXML><Record/></DataXML>", "", "{}"},
+    {"directive nesting", "<!DOCTYPE a <b> \"q>\" <!-- > --> ><DataXML/>", "", ""},
+    {"empty entity", "<DataXML><Record><Remark>&;</Remark></Record></DataXML>",
+     "XML syntax error on line 1: invalid character entity &;", ""},
+    {"encoding single quotes", "<?xml version='1.0' encoding='gb2312'?><DataXML/>",
+     "xml: encoding \"gb2312\" declared but Decoder.CharsetReader is nil", ""},
+    {"encoding with blanks", "<?xml version=\"1.0\" encoding = \"GBK\"?><DataXML/>", "", ""},
+    {"entity in attribute", "<DataXML><Record a=\"&nbsp;\"></Record></DataXML>",
+     "XML syntax error on line 1: invalid character entity &nbsp;", ""},
+    {"eof after lt", "<DataXML><", "XML syntax error on line 1: unexpected EOF", ""},
+    {"eof in comment", "<DataXML><!-- abc", "XML syntax error on line 1: unexpected EOF", ""},
+    {"eof in entity", "<DataXML><Record><Remark>&am", "XML syntax error on line 1: unexpected EOF",
+     ""},
+    {"eof in pi", "<DataXML><?pi abc", "XML syntax error on line 1: unexpected EOF", ""},
+    {"invalid utf8 in name",
+     "<DataXML><Re\xff"
+     "cord/></DataXML>",
+     "XML syntax error on line 1: invalid XML name: Re\xff"
+     "cord",
+     ""},
+    {"junk in end tag", "<DataXML><Record></Record x></DataXML>",
+     "XML syntax error on line 1: invalid characters between </Record and >", ""},
+    {"lt in attribute", "<DataXML><Record a=\"<\"></Record></DataXML>",
+     "XML syntax error on line 1: unescaped < inside quoted string", ""},
+    {"missing attribute value", "<DataXML><Record a=1></Record></DataXML>",
+     "XML syntax error on line 1: unquoted or missing attribute value in element", ""},
+    {"name starting with digit", "<DataXML><1a></1a></DataXML>",
+     "XML syntax error on line 1: invalid XML name: 1a", ""},
+    {"pi without target", "<? xml?><DataXML/>",
+     "XML syntax error on line 1: expected target name after <?", ""},
+    {"reference to cr", "<DataXML><Record><Remark>a&#13;&#x9;b</Remark></Record></DataXML>", "",
+     "Remark=a\r\tb"},
+    {"slash without gt", "<DataXML><Record/ ></DataXML>",
+     "XML syntax error on line 1: expected /> in element", ""},
+    {"stray end in record", "<DataXML><Record><FarmCode>1</FarmCode></Record></Record></DataXML>",
+     "XML syntax error on line 1: element <DataXML> closed by </Record>", "FarmCode=1"},
+    {"text before root invalid", "abc \x01 <DataXML/>",
+     "XML syntax error on line 1: illegal character code U+0001", ""},
+    {"upper case x", "<DataXML><Record><Remark>&#X41;</Remark></Record></DataXML>",
+     "XML syntax error on line 1: invalid character entity &# (no semicolon)", ""},
+    {"upper case xml target", "<?XML version=\"1.1\" encoding=\"GBK\"?><DataXML/>", "", ""},
+    {"version not quoted", "<?xml version=1.1?><DataXML/>", "", ""},
+};
+
+TEST(XmlReaderTest, EdgeTable) {
+  for (const EdgeCase& c : kEdgeCases) {
+    Feedgdailycost doc;
+    EXPECT_EQ(errorText(readDocument(c.input, &doc)), c.error) << c.name;
+    EXPECT_EQ(recordsOf(doc), c.records) << c.name;
+  }
+}
+
 TEST(XmlReaderTest, RootNamespace) {
   Feedgdailycost doc;
   ASSERT_TRUE(readDocument("<p:DataXML xmlns:p=\"urn:x\"></p:DataXML>", &doc).ok());
