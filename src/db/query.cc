@@ -123,13 +123,13 @@ Error typedValueText(ColumnSlot& s, std::string* out) {
 }
 
 Error typedQuery(Connection& conn, std::string_view sql, const std::vector<std::string>& args,
-                 QueryResult* out, std::chrono::steady_clock::time_point start,
+                 RowSink& sink, std::chrono::steady_clock::time_point start,
                  int64_t* readyNanos) {
   MYSQL* h = conn.handle();
   StmtHandle stmt(mysql_stmt_init(h));
   if (!stmt) return mysqlError(h);
   auto fail = [&]() {
-    // A row that the server fails while the rows stream in (a sub-select
+    // A row that the server fails while the rows are read (a sub-select
     // giving several rows, say) leaves its error on the connection, not on
     // the statement.
     Error e = mysql_stmt_errno(stmt.get()) != 0 ? stmtError(stmt.get()) : mysqlError(h);
@@ -164,10 +164,12 @@ Error typedQuery(Connection& conn, std::string_view sql, const std::vector<std::
   }
   unsigned count = mysql_num_fields(meta.get());
   MYSQL_FIELD* fields = mysql_fetch_fields(meta.get());
+  std::vector<std::string> columns;
+  columns.reserve(count);
   std::vector<ColumnSlot> slots(count);
   std::vector<MYSQL_BIND> binds(count);
   for (unsigned i = 0; i < count; ++i) {
-    out->columns.emplace_back(fields[i].name, fields[i].name_length);
+    columns.emplace_back(fields[i].name, fields[i].name_length);
     ColumnSlot& s = slots[i];
     s.typeCode = fields[i].type;
     s.kind = kindOf(fields[i].type);
@@ -209,7 +211,13 @@ Error typedQuery(Connection& conn, std::string_view sql, const std::vector<std::
     }
   }
   if (mysql_stmt_bind_result(stmt.get(), binds.data()) != 0) return fail();
+  // Read the whole result into the client before handing out rows: the
+  // count lets the caller size its storage once, and the rows stay in the
+  // compact form of the wire until each is turned into texts.
+  if (mysql_stmt_store_result(stmt.get()) != 0) return fail();
+  sink.begin(columns, static_cast<size_t>(mysql_stmt_num_rows(stmt.get())));
 
+  std::vector<std::string> row(count);
   for (;;) {
     int rc = mysql_stmt_fetch(stmt.get());
     if (rc == MYSQL_NO_DATA) break;
@@ -231,11 +239,10 @@ Error typedQuery(Connection& conn, std::string_view sql, const std::vector<std::
       if (mysql_stmt_bind_result(stmt.get(), binds.data()) != 0) return fail();
     }
     for (unsigned i = 0; i < count; ++i) {
-      std::string text;
-      Error e = typedValueText(slots[i], &text);
+      Error e = typedValueText(slots[i], &row[i]);
       if (!e.ok()) return e;
-      out->values.push_back(std::move(text));
     }
+    sink.row(row);
   }
   return Error();
 }
@@ -292,18 +299,46 @@ Error textQuery(Connection& conn, std::string_view sql, QueryResult* out,
   return Error();
 }
 
-}  // namespace
+// Gathers the rows into a QueryResult.
+class ResultSink final : public RowSink {
+ public:
+  explicit ResultSink(QueryResult* out) : out_(out) {}
+  void begin(const std::vector<std::string>& columns, size_t rowCount) override {
+    out_->columns = columns;
+    out_->values.reserve(rowCount * columns.size());
+  }
+  void row(std::vector<std::string>& values) override {
+    for (std::string& v : values) out_->values.push_back(std::move(v));
+  }
 
-Error query(Engine& engine, std::string_view sql, const std::vector<std::string>& args,
-            QueryResult* out) {
-  *out = QueryResult();
+ private:
+  QueryResult* out_;
+};
+
+Error runQuery(Engine& engine, std::string_view sql, const std::vector<std::string>& args,
+               RowSink& sink) {
   auto start = std::chrono::steady_clock::now();
   int64_t readyNanos = 0;
   std::unique_ptr<Connection> conn;
   Error e = engine.acquire(&conn);
   if (e.ok()) {
-    e = args.empty() ? textQuery(*conn, sql, out, start, &readyNanos)
-                     : typedQuery(*conn, sql, args, out, start, &readyNanos);
+    if (args.empty()) {
+      QueryResult text;
+      e = textQuery(*conn, sql, &text, start, &readyNanos);
+      if (e.ok() && !text.columns.empty()) {
+        const size_t columnCount = text.columns.size();
+        sink.begin(text.columns, text.rowCount());
+        std::vector<std::string> row(columnCount);
+        for (size_t r = 0; r < text.rowCount(); ++r) {
+          for (size_t c = 0; c < columnCount; ++c) {
+            row[c] = std::move(text.values[r * columnCount + c]);
+          }
+          sink.row(row);
+        }
+      }
+    } else {
+      e = typedQuery(*conn, sql, args, sink, start, &readyNanos);
+    }
     engine.release(std::move(conn));
   }
   if (readyNanos == 0) {
@@ -312,8 +347,23 @@ Error query(Engine& engine, std::string_view sql, const std::vector<std::string>
                      .count();
   }
   engine.logSql(sql, args, readyNanos);
+  return e;
+}
+
+}  // namespace
+
+Error query(Engine& engine, std::string_view sql, const std::vector<std::string>& args,
+            QueryResult* out) {
+  *out = QueryResult();
+  ResultSink sink(out);
+  Error e = runQuery(engine, sql, args, sink);
   if (!e.ok()) *out = QueryResult();
   return e;
+}
+
+Error queryRows(Engine& engine, std::string_view sql, const std::vector<std::string>& args,
+                RowSink& sink) {
+  return runQuery(engine, sql, args, sink);
 }
 
 }  // namespace feedbridge::db

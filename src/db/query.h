@@ -26,6 +26,21 @@ struct QueryResult {
   std::map<std::string, std::string> rowMap(size_t row) const;
 };
 
+// Receives the rows of a query as they are read, for a caller that turns
+// them into something of its own instead of holding a QueryResult.
+class RowSink {
+ public:
+  // Called once, before any row: the column labels in column order and the
+  // number of rows that will follow.
+  virtual void begin(const std::vector<std::string>& columns, size_t rowCount) = 0;
+  // Called once per row, in order, with its texts in column order; the sink
+  // may move them out.
+  virtual void row(std::vector<std::string>& values) = 0;
+
+ protected:
+  ~RowSink() = default;
+};
+
 // Runs one query on its own pooled connection and reads every row into
 // *out. With arguments it runs as a server-side prepared statement with each
 // argument bound as a string and the rows in the server's typed form; without
@@ -33,6 +48,13 @@ struct QueryResult {
 // the whole query and leaves *out empty.
 Error query(Engine& engine, std::string_view sql, const std::vector<std::string>& args,
             QueryResult* out);
+
+// Runs one query like query() and hands its rows to `sink` one by one, as
+// texts by the same rules, without building a QueryResult. On failure the
+// sink may have been given some rows already; the caller drops what it
+// built from them.
+Error queryRows(Engine& engine, std::string_view sql, const std::vector<std::string>& args,
+                RowSink& sink);
 
 }  // namespace feedbridge::db
 

@@ -13,6 +13,7 @@
 #include "exports/records.h"
 #include "platform/files.h"
 #include "platform/log.h"
+#include "platform/memory.h"
 #include "setting/process_values.h"
 
 namespace feedbridge::exports {
@@ -33,27 +34,32 @@ struct ExportPlan {
 
 template <typename Document>
 Error runExport(const ExportPlan& plan) {
-  db::QueryResult rows;
+  Document doc;
+  RecordBuilder<Document> builder(&doc);
   db::Engine* engine = db::engine();
-  Error e = engine ? db::query(*engine, plan.sql, plan.args, &rows)
+  Error e = engine ? db::queryRows(*engine, plan.sql, plan.args, builder)
                    : Error("database engine not set up");
   if (!e.ok()) {
     for (int i = 0; i < plan.queryFailureLines; ++i) logError(plan.queryFailure, {e.text(), "0"});
     return e;
   }
 
-  Document doc;
   doc.Head.SystemCode = "TMR";
   doc.Head.MappingID = FarmCode;
   doc.Head.Type = plan.type;
   doc.Head.FarmCode = FarmCode;
-  doc.Head.DataNum = std::to_string(rows.rowCount());
+  doc.Head.DataNum = std::to_string(doc.Record.size());
   doc.Head.Version = "3";
-  appendRecords(rows, &doc);
 
   // The declaration and the body go into one buffer, the body written in
   // place behind the declaration, so that the file is written in one call.
-  std::string content(exchange::kDeclaration);
+  // The buffer is sized first so that it can be backed by large pages
+  // before it is filled: for a large export that saves a page fault per
+  // 4 KiB, a good part of the run's time.
+  std::string content;
+  content.reserve(exchange::kDeclaration.size() + exchange::bodySize(doc));
+  platform::preferLargePages(content.data(), content.capacity());
+  content = exchange::kDeclaration;
   exchange::appendBody(doc, &content);
   doc = Document();
 

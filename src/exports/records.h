@@ -8,38 +8,49 @@
 
 #include "db/query.h"
 #include "exchange/documents.h"
+#include "platform/memory.h"
 
 namespace feedbridge::exports {
 
-// Appends one record of Document's record type per row of `rows`, in row
-// order, by the column-to-field rule: a column goes to the field named
-// exactly like its label, else to the one whose name equals the label when
-// letter case is ignored, else nowhere (the pen feeding statement's id).
-// Fields without a column stay empty. The rule is resolved once per column.
-// The texts are moved out of `rows`, which is left empty so that its memory
-// is given back before the document is written.
+// Turns the rows of an export's query into the records of its document, one
+// record per row in row order, by the column-to-field rule: a column goes to
+// the field named exactly like its label, else to the one whose name equals
+// the label when letter case is ignored, else nowhere (the pen feeding
+// statement's id). Fields without a column stay empty. The rule is resolved
+// once, from the labels; the texts are moved into the records.
 template <typename Document>
-void appendRecords(db::QueryResult& rows, Document* doc) {
+class RecordBuilder final : public db::RowSink {
+ public:
   using Record = typename Document::RecordType;
-  constexpr auto kFields = exchange::fields<Record>();
-  const std::size_t columnCount = rows.columns.size();
-  std::vector<std::string Record::*> target(columnCount, nullptr);
-  for (std::size_t c = 0; c < columnCount; ++c) {
-    const int field = exchange::fieldIndexForColumn<Record>(rows.columns[c]);
-    if (field >= 0) target[c] = kFields[static_cast<std::size_t>(field)].member;
+
+  // Appends to doc->Record; `doc` must outlive the builder.
+  explicit RecordBuilder(Document* doc) : doc_(doc) {}
+
+  void begin(const std::vector<std::string>& columns, std::size_t rowCount) override {
+    constexpr auto kFields = exchange::fields<Record>();
+    target_.assign(columns.size(), nullptr);
+    for (std::size_t c = 0; c < columns.size(); ++c) {
+      const int field = exchange::fieldIndexForColumn<Record>(columns[c]);
+      if (field >= 0) target_[c] = kFields[static_cast<std::size_t>(field)].member;
+    }
+    // Sized once for all rows; a large result gets large pages (see
+    // preferLargePages) before the records are made.
+    doc_->Record.reserve(doc_->Record.size() + rowCount);
+    platform::preferLargePages(doc_->Record.data() + doc_->Record.size(),
+                               (doc_->Record.capacity() - doc_->Record.size()) * sizeof(Record));
   }
-  const std::size_t rowCount = rows.rowCount();
-  const std::size_t first = doc->Record.size();
-  doc->Record.resize(first + rowCount);
-  for (std::size_t r = 0; r < rowCount; ++r) {
-    Record& record = doc->Record[first + r];
-    std::string* row = rows.values.data() + r * columnCount;
-    for (std::size_t c = 0; c < columnCount; ++c) {
-      if (target[c] != nullptr) record.*target[c] = std::move(row[c]);
+
+  void row(std::vector<std::string>& values) override {
+    Record& record = doc_->Record.emplace_back();
+    for (std::size_t c = 0; c < values.size() && c < target_.size(); ++c) {
+      if (target_[c] != nullptr) record.*target_[c] = std::move(values[c]);
     }
   }
-  rows = db::QueryResult();
-}
+
+ private:
+  Document* doc_;
+  std::vector<std::string Record::*> target_;
+};
 
 }  // namespace feedbridge::exports
 

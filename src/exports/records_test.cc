@@ -5,36 +5,29 @@
 namespace feedbridge::exports {
 namespace {
 
-db::QueryResult resultOf(std::vector<std::string> columns, std::vector<std::string> values) {
-  db::QueryResult r;
-  r.columns = std::move(columns);
-  r.values = std::move(values);
-  return r;
-}
-
-TEST(AppendRecordsTest, ExactLabelThenCaseInsensitiveElseDropped) {
-  // "id" has no field; "feedcode" and "BARNAME" reach their fields by case.
-  db::QueryResult rows = resultOf({"FarmCode", "id", "feedcode", "BARNAME", "FDate"},
-                                  {"F01", "7", "F001", "Pen X", "2021-01-05 10:00:00",  //
-                                   "F01", "8", "", "Pen Y", ""});
+TEST(RecordBuilderTest, ExactLabelThenCaseInsensitiveElseDropped) {
   exchange::DataXML doc;
-  appendRecords(rows, &doc);
+  RecordBuilder<exchange::DataXML> builder(&doc);
+  // "id" has no field; "feedcode" and "BARNAME" reach their fields by case.
+  builder.begin({"FarmCode", "id", "feedcode", "BARNAME", "FDate"}, 2);
+  std::vector<std::string> first{"F01", "7", "F001", "Pen X", "2021-01-05 10:00:00"};
+  std::vector<std::string> second{"F01", "8", "", "Pen Y", ""};
+  builder.row(first);
+  builder.row(second);
 
   ASSERT_EQ(2u, doc.Record.size());
-  const exchange::XMLRecord& first = doc.Record[0];
-  EXPECT_EQ("F001", first.FeedCode);
-  EXPECT_EQ("F01", first.FarmCode);
-  EXPECT_EQ("Pen X", first.BarName);
-  EXPECT_EQ("2021-01-05 10:00:00", first.FDate);
-  EXPECT_EQ("", first.FeedName);  // no column for it
+  const exchange::XMLRecord& r = doc.Record[0];
+  EXPECT_EQ("F001", r.FeedCode);
+  EXPECT_EQ("F01", r.FarmCode);
+  EXPECT_EQ("Pen X", r.BarName);
+  EXPECT_EQ("2021-01-05 10:00:00", r.FDate);
+  EXPECT_EQ("", r.FeedName);  // no column for it
   EXPECT_EQ("Pen Y", doc.Record[1].BarName);
   EXPECT_EQ("", doc.Record[1].FeedCode);
   // No field of the record holds the dropped id.
   for (const auto& field : exchange::fields<exchange::XMLRecord>()) {
-    EXPECT_NE("7", first.*field.member) << field.name;
+    EXPECT_NE("7", r.*field.member) << field.name;
   }
-  EXPECT_TRUE(rows.columns.empty());
-  EXPECT_TRUE(rows.values.empty());
 }
 
 }  // namespace
