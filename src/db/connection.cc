@@ -2,6 +2,8 @@
 
 #include <errmsg.h>
 
+#include <cstdlib>
+
 namespace feedbridge::db {
 
 Error splitAddress(const std::string& address, std::string* host, unsigned* port) {
@@ -25,6 +27,26 @@ Error splitAddress(const std::string& address, std::string* host, unsigned* port
 }
 
 namespace {
+
+// The failure of a statement given the wrong number of arguments.
+Error argumentCountError(size_t expected, size_t got) {
+  return Error("sql: expected " + std::to_string(expected) + " arguments, got " +
+               std::to_string(got));
+}
+
+// Reads and drops every result set of an executed statement, so the
+// connection is ready for the next command.
+bool drainResults(MYSQL_STMT* stmt) {
+  for (;;) {
+    if (mysql_stmt_field_count(stmt) > 0) {
+      if (mysql_stmt_store_result(stmt) != 0) return false;
+      mysql_stmt_free_result(stmt);
+    }
+    int next = mysql_stmt_next_result(stmt);
+    if (next == -1) return true;
+    if (next > 0) return false;
+  }
+}
 
 bool isServerError(unsigned code) { return code < CR_MIN_ERROR || code > CR_MAX_ERROR; }
 
@@ -69,6 +91,43 @@ void Connection::markBrokenIfLost() {
       code == CR_COMMANDS_OUT_OF_SYNC) {
     broken_ = true;
   }
+}
+
+bool Connection::supportsBulk() const {
+  unsigned long capabilities = 0;
+  unsigned long extended = 0;
+  if (mariadb_get_infov(handle_.get(), MARIADB_CONNECTION_SERVER_CAPABILITIES, &capabilities) ||
+      mariadb_get_infov(handle_.get(), MARIADB_CONNECTION_EXTENDED_SERVER_CAPABILITIES,
+                        &extended)) {
+    return false;
+  }
+  // A MySQL server sets CLIENT_MYSQL and has no extended capabilities.
+  return (capabilities & CLIENT_MYSQL) == 0 &&
+         (extended & (MARIADB_CLIENT_STMT_BULK_OPERATIONS >> 32)) != 0;
+}
+
+Error Connection::serverMaxPacket(size_t* out) {
+  if (maxPacket_ == 0) {
+    MYSQL* h = handle_.get();
+    const char kAsk[] = "SELECT @@max_allowed_packet";
+    if (mysql_real_query(h, kAsk, sizeof kAsk - 1) != 0) {
+      Error e = mysqlError(h);
+      markBrokenIfLost();
+      return e;
+    }
+    MYSQL_RES* res = mysql_store_result(h);
+    if (!res) {
+      Error e = mysqlError(h);
+      markBrokenIfLost();
+      return e;
+    }
+    MYSQL_ROW row = mysql_fetch_row(res);
+    if (row && row[0]) maxPacket_ = std::strtoull(row[0], nullptr, 10);
+    mysql_free_result(res);
+    if (maxPacket_ == 0) return Error("max_allowed_packet: no value");
+  }
+  *out = maxPacket_;
+  return Error();
 }
 
 Error execute(Connection& conn, std::string_view sql, const std::vector<std::string>& args) {
@@ -127,6 +186,54 @@ Error execute(Connection& conn, std::string_view sql, const std::vector<std::str
     if (next > 0) return fail();
   }
   return Error();
+}
+
+Error executeBulk(Connection& conn, std::string_view sql,
+                  std::span<const std::vector<std::string>> rows) {
+  if (rows.empty()) return Error("sql: bulk execution of no rows");
+  MYSQL* h = conn.handle();
+  StmtHandle stmt(mysql_stmt_init(h));
+  if (!stmt) return mysqlError(h);
+  auto fail = [&]() {
+    Error e = stmtError(stmt.get());
+    conn.markBrokenIfLost();
+    return e;
+  };
+  if (mysql_stmt_prepare(stmt.get(), sql.data(), sql.size()) != 0) return fail();
+  const size_t width = mysql_stmt_param_count(stmt.get());
+  for (const std::vector<std::string>& row : rows) {
+    if (row.size() != width) return argumentCountError(width, row.size());
+  }
+  // Column-wise binding: each parameter points to an array with a pointer to
+  // its value in every row, and to one with the values' lengths.
+  const size_t count = rows.size();
+  std::vector<char*> values(width * count);
+  std::vector<unsigned long> lengths(width * count);
+  std::vector<MYSQL_BIND> binds(width);
+  for (size_t c = 0; c < width; ++c) {
+    for (size_t r = 0; r < count; ++r) {
+      values[c * count + r] = const_cast<char*>(rows[r][c].data());
+      lengths[c * count + r] = rows[r][c].size();
+    }
+    binds[c] = MYSQL_BIND{};
+    binds[c].buffer_type = MYSQL_TYPE_STRING;
+    binds[c].buffer = &values[c * count];
+    binds[c].length = &lengths[c * count];
+  }
+  unsigned int arraySize = static_cast<unsigned int>(count);
+  if (mysql_stmt_attr_set(stmt.get(), STMT_ATTR_ARRAY_SIZE, &arraySize) != 0) return fail();
+  if (mysql_stmt_bind_param(stmt.get(), binds.data()) != 0) return fail();
+  if (mysql_stmt_execute(stmt.get()) != 0) return fail();
+  if (!drainResults(stmt.get())) return fail();
+  return Error();
+}
+
+size_t bulkRowBytes(const std::vector<std::string>& row) {
+  // Per value an indicator byte, a length of at most nine bytes and the
+  // value itself.
+  size_t bytes = 0;
+  for (const std::string& value : row) bytes += 10 + value.size();
+  return bytes;
 }
 
 }  // namespace feedbridge::db

@@ -3,7 +3,9 @@
 
 #include <mysql.h>
 
+#include <cstddef>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -53,15 +55,43 @@ class Connection {
   bool broken() const { return broken_; }
   void markBrokenIfLost();
 
+  // Whether the server runs a prepared statement for many rows of arguments
+  // in one bulk execution (a MariaDB server does since 10.2, a MySQL server
+  // never does).
+  bool supportsBulk() const;
+  // The largest command the server accepts (its max_allowed_packet), asked
+  // once and then remembered. Fails with the query's error.
+  Error serverMaxPacket(size_t* out);
+
  private:
   std::unique_ptr<MYSQL, MysqlCloser> handle_;
   bool broken_ = false;
+  size_t maxPacket_ = 0;  // 0: not asked yet
 };
 
 // Runs one statement on `conn`: as a prepared statement with every argument
 // bound as a string when there are arguments, as one plain command
 // otherwise. Any result rows are read and dropped.
 Error execute(Connection& conn, std::string_view sql, const std::vector<std::string>& args);
+
+// Runs one statement once for every row of `rows` as a single bulk
+// execution of the prepared statement: every row holds one argument per
+// "?", each bound as a string, and the rows go to the server in one command
+// of about bulkRowBytes() bytes per row. Returns the outcome of the whole
+// command: no error when every row succeeded, else the first failure, which
+// the server reports for the batch (its text may name the row's place in
+// the batch, unlike the same row's failure in execute()). A failed
+// execution may have applied the rows before the failing one, and a lost
+// connection leaves unknown which rows were applied: callers run it inside a
+// savepoint. Needs conn.supportsBulk() and at least one row.
+Error executeBulk(Connection& conn, std::string_view sql,
+                  std::span<const std::vector<std::string>> rows);
+
+// An upper bound of the bytes that one row of arguments adds to
+// executeBulk()'s command; the command's own head takes at most
+// kBulkHeadBytes plus two bytes per parameter.
+size_t bulkRowBytes(const std::vector<std::string>& row);
+inline constexpr size_t kBulkHeadBytes = 16;
 
 }  // namespace feedbridge::db
 

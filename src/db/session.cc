@@ -3,11 +3,21 @@
 #include <errmsg.h>
 #include <mysqld_error.h>
 
+#include <algorithm>
 #include <chrono>
 
 namespace feedbridge::db {
 
 namespace {
+
+// A run of rows in one bulk execution: the rows share one statement time on
+// the server, so a run is kept short (a few milliseconds of server work)
+// and well below the server's largest command.
+constexpr size_t kBulkMaxRows = 1000;
+constexpr size_t kBulkMaxBytes = size_t{1} << 20;
+
+constexpr char kBulkSavepoint[] = "SAVEPOINT feedbridge_bulk";
+constexpr char kBulkRollback[] = "ROLLBACK TO SAVEPOINT feedbridge_bulk";
 
 int64_t nanosSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() -
@@ -63,6 +73,78 @@ Error Session::exec(std::string_view sql, const std::vector<std::string>& args) 
   }
   engine_.logSql(sql, args, nanosSince(start));
   return e;
+}
+
+void Session::execBatch(std::string_view sql, std::span<const std::vector<std::string>> rows,
+                        const RowOutcome& onRow) {
+  size_t i = 0;
+  while (i < rows.size()) {
+    size_t run = bulkRun(rows.subspan(i));
+    if (run >= 2) {
+      execBulk(sql, rows.subspan(i, run), i, onRow);
+      i += run;
+    } else {
+      onRow(i, exec(sql, rows[i]));
+      ++i;
+    }
+  }
+}
+
+size_t Session::bulkRun(std::span<const std::vector<std::string>> rows) {
+  if (rows.size() < 2 || rows.front().empty()) return 0;
+  if (!inTransaction_ || transactionLost() || !tx_->supportsBulk()) return 0;
+  // Only a transaction the server holds open can take a savepoint (a
+  // statement that committed implicitly leaves none).
+  if ((tx_->handle()->server_status & SERVER_STATUS_IN_TRANS) == 0) return 0;
+  size_t maxPacket = 0;
+  if (!tx_->serverMaxPacket(&maxPacket).ok()) return 0;
+  const size_t budget = std::min(kBulkMaxBytes, maxPacket / 2);
+  const size_t limit = std::min(kBulkMaxRows, rows.size());
+  const size_t width = rows.front().size();
+  size_t bytes = kBulkHeadBytes + 2 * width;
+  size_t n = 0;
+  while (n < limit && rows[n].size() == width) {
+    bytes += bulkRowBytes(rows[n]);
+    if (bytes > budget) break;
+    ++n;
+  }
+  return n;
+}
+
+void Session::execBulk(std::string_view sql, std::span<const std::vector<std::string>> rows,
+                       size_t first, const RowOutcome& onRow) {
+  auto start = std::chrono::steady_clock::now();
+  Error e = execute(*tx_, kBulkSavepoint, {});
+  if (e.ok()) {
+    e = executeBulk(*tx_, sql, rows);
+    if (e.ok()) {
+      // Every row took effect: one log entry each, with its share of the time.
+      int64_t share = std::max<int64_t>(1, nanosSince(start) / static_cast<int64_t>(rows.size()));
+      for (size_t k = 0; k < rows.size(); ++k) {
+        engine_.logSql(sql, rows[k], share);
+        onRow(first + k, Error());
+      }
+      return;
+    }
+    // Undo whatever part of the run took effect, unless the server has
+    // ended the transaction already.
+    checkTransactionAfter(e);
+    if (!transactionLost()) {
+      Error undo = execute(*tx_, kBulkRollback, {});
+      if (!undo.ok()) {
+        // Part of the run may still be in the transaction: end all of it, so
+        // that nothing of this unit of work can be committed.
+        execute(*tx_, "ROLLBACK", {});
+        tx_->markBrokenIfLost();
+        lostError_ = undo;
+      }
+    }
+  } else {
+    checkTransactionAfter(e);
+  }
+  // One statement per row from the savepoint on, exactly as exec() runs them;
+  // after a loss each of them gives the error that ended the transaction.
+  for (size_t k = 0; k < rows.size(); ++k) onRow(first + k, exec(sql, rows[k]));
 }
 
 void Session::checkTransactionAfter(const Error& failure) {

@@ -1,7 +1,10 @@
 #ifndef FEEDBRIDGE_DB_SESSION_H_
 #define FEEDBRIDGE_DB_SESSION_H_
 
+#include <cstddef>
+#include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,6 +36,26 @@ class Session {
   // statement does not end the transaction.
   Error exec(std::string_view sql, const std::vector<std::string>& args = {});
 
+  // Receives the outcome of one row of execBatch(): the row's index in the
+  // batch and the error exec() would have given for it.
+  using RowOutcome = std::function<void(size_t row, const Error& outcome)>;
+
+  // Runs one statement once for each row of arguments, in order, with the
+  // effects, the outcomes and the SQL log entries of exec() called once per
+  // row; onRow gets each row's outcome in order, right after that row's log
+  // entry is written. In an open transaction on a server that can, runs of
+  // rows go to the server as one bulk execution each, inside a savepoint:
+  // when one fails, the run is rolled back to the savepoint and its rows are
+  // run again one statement each, so a failing row fails alone with its own
+  // error and the others take effect. A transaction lost on the way stops
+  // everything, as it does for exec(): that row and every later one get the
+  // error that ended it. The statement must change transactional tables
+  // only (a savepoint cannot undo the others). One difference stays: the
+  // rows of one run are one statement to the server, so NOW() and the like
+  // give all of them the time the run began.
+  void execBatch(std::string_view sql, std::span<const std::vector<std::string>> rows,
+                 const RowOutcome& onRow);
+
   // End the transaction. Only a session in a transaction that has not ended
   // does anything; it is marked ended before the command is sent, and the
   // connection goes back to the pool whatever the outcome.
@@ -60,6 +83,13 @@ class Session {
   // After a failed statement in the transaction: asks the server whether the
   // transaction is still open and records its loss if not.
   void checkTransactionAfter(const Error& failure);
+  // How many rows from the front of `rows` go into one bulk execution: 0
+  // when none may (no open transaction, no support, a row alone too large).
+  size_t bulkRun(std::span<const std::vector<std::string>> rows);
+  // Runs `rows` (at least two) as one bulk execution in a savepoint,
+  // falling back to one statement per row when it fails.
+  void execBulk(std::string_view sql, std::span<const std::vector<std::string>> rows,
+                size_t first, const RowOutcome& onRow);
 
   Engine& engine_;
   std::unique_ptr<Connection> tx_;

@@ -1,5 +1,7 @@
 #include "imports/frame.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <utility>
 
 #include "db/engine.h"
@@ -14,6 +16,10 @@
 namespace feedbridge::imports {
 
 namespace {
+
+// Records whose staging arguments are built and handed to the session at a
+// time.
+constexpr size_t kStagingRun = 1000;
 
 // Holds the last outcome of a run and ends its transaction by the policy:
 // explicitly through finish(), or from the destructor when the run stops
@@ -103,10 +109,22 @@ Error runImport(const ImportAction<Document>& action) {
   }
   end.record(e);
 
-  for (const auto& record : document.Record) {
-    e = session.exec(action.stagingSql, action.stagingArgs(strDate, record));
-    if (!e.ok()) logError(action.stagingMessage, {e.text()});
-    end.record(e);
+  // One staging INSERT per record, in document order. The session sends runs
+  // of them to the server together; every record still gets its own outcome,
+  // log line and SQL log entry, in order. The argument lists are built a run
+  // at a time so that a large document never holds them all at once.
+  const auto& records = document.Record;
+  std::vector<std::vector<std::string>> run;
+  for (size_t first = 0; first < records.size(); first += kStagingRun) {
+    const size_t count = std::min(kStagingRun, records.size() - first);
+    run.clear();
+    for (size_t i = 0; i < count; ++i) {
+      run.push_back(action.stagingArgs(strDate, records[first + i]));
+    }
+    session.execBatch(action.stagingSql, run, [&](size_t, const Error& outcome) {
+      if (!outcome.ok()) logError(action.stagingMessage, {outcome.text()});
+      end.record(outcome);
+    });
   }
 
   for (const MergeStatement& merge : action.merges) {

@@ -3,6 +3,7 @@
 // log lines and the result line.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <regex>
 #include <string>
 #include <vector>
@@ -164,6 +165,63 @@ TEST_F(ImportTest, WholeFileIsReadHoweverLarge) {
                     "(SELECT Group_Name FROM vdl_feedgdailycost ORDER BY id DESC LIMIT 1) "
                     "FROM vdl_feedgdailycost"));
   EXPECT_EQ("1500", sqlValue("SELECT COUNT(*) FROM feedp"));
+}
+
+// A pen group document of `count` records "Pen 1" to "Pen <count>"; the
+// records numbered in `bad` carry a cow count that the server refuses.
+std::string penGroupDocument(int count, const std::vector<int>& bad) {
+  std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<DataXML>\n";
+  for (int i = 1; i <= count; ++i) {
+    bool refused = std::find(bad.begin(), bad.end(), i) != bad.end();
+    xml += "  <Record><GDailyCostListID>" + std::to_string(i) +
+           "</GDailyCostListID><Group_Name>Pen " + std::to_string(i) +
+           "</Group_Name><RealCowAmount>" + (refused ? "many" : std::to_string(i % 90)) +
+           "</RealCowAmount></Record>\n";
+  }
+  return xml + "</DataXML>";
+}
+
+const char kManyCows[] =
+    "[E]  insert err Error 1366: Incorrect integer value: 'many' for column "
+    "`feedhall2`.`vdl_feedgdailycost`.`RealCowAmount` at row 1\n";
+
+TEST_F(ImportTest, RefusedRecordsAnywhereFailAloneAndTheRestKeepTheirOrder) {
+  // The first record, one in the middle of the document and the last one.
+  writeFile(bridge_.path() + "pens.xml", penGroupDocument(2500, {1, 1500, 2500}));
+  EXPECT_EQ(std::string(kManyCows) + kManyCows + kManyCows + "1\n",
+            import("feedgdailycost", bridge_.path() + "pens.xml"));
+  Rows staged = sqlRows("SELECT GDailyCostListID FROM vdl_feedgdailycost ORDER BY id");
+  Rows expected;
+  for (int i = 2; i < 2500; ++i) {
+    if (i != 1500) expected.push_back({std::to_string(i)});
+  }
+  EXPECT_EQ(expected, staged);
+  EXPECT_EQ("2497", sqlValue("SELECT COUNT(*) FROM feedp"));
+}
+
+TEST_F(ImportTest, SqlLogHasOneEntryPerRecordBeforeItsFailure) {
+  bridge_.writeIni(BridgeDir::iniFor("FarmCode = F01\nShowSqllog = true\n"));
+  writeFile(bridge_.path() + "pens.xml", penGroupDocument(4, {3}));
+  std::string out = import("feedgdailycost", bridge_.path() + "pens.xml");
+  std::regex head(R"(\[feedbridge\] \[info\]  \d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2}\.\d{6} \[SQL\] )");
+  std::regex took(R"( - \d+(\.\d+)?(ns|µs|ms|s)\n)");
+  out = std::regex_replace(std::regex_replace(out, head, "<"), took, ">\n");
+  // Only the staging INSERT's arguments tell its entries apart here.
+  std::regex staging(R"(<INSERT INTO vdl_feedgdailycost [^\[]*\[)");
+  out = std::regex_replace(out, staging, "<stage [");
+  auto stage = [&](int i, const std::string& cows) {
+    return "<stage [2021-01-05  " + std::to_string(i) + "  " + "DATE   Pen " +
+           std::to_string(i) + " " + cows + " 0 0    0 0 0 0 0 0 0 0  0   DATE]>\n";
+  };
+  std::regex now(R"(\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2})");
+  std::string got = std::regex_replace(out, now, "DATE");
+  EXPECT_EQ("<BEGIN TRANSACTION []>\n"
+            "<delete from vdl_feedgdailycost where getDate = ? [2021-01-05]>\n" +
+                stage(1, "1") + stage(2, "2") + stage(3, "many") + kManyCows + stage(4, "4") +
+                "<UPDATE feedp\n" + "JOIN vdl_feedgdailycost",
+            got.substr(0, got.find(" xf ON")));
+  EXPECT_NE(std::string::npos, got.find("<COMMIT []>\n1\n"));
+  EXPECT_EQ("3", sqlValue("SELECT COUNT(*) FROM vdl_feedgdailycost"));
 }
 
 TEST_F(ImportTest, UnreachableServerIsReportedAsFailure) {

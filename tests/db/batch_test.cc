@@ -1,0 +1,144 @@
+// Session::execBatch against the local server: runs of rows in one bulk
+// execution, with the outcomes and effects of one statement per row.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "db/engine.h"
+#include "db/session.h"
+#include "db_util.h"
+
+namespace feedbridge::test {
+namespace {
+
+using Rows = std::vector<std::vector<std::string>>;
+
+const char kInsert[] = "INSERT INTO t (at, v, d) VALUES (NOW(6), ?, ?)";
+
+class DbLayerBatchTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    resetDatabase(false);
+    sqlExec(
+        "CREATE TABLE t (id INT AUTO_INCREMENT PRIMARY KEY, at DATETIME(6), v MEDIUMTEXT, "
+        "d DECIMAL(6,2)) ENGINE=InnoDB");
+  }
+
+  // Runs kInsert for `rows` and returns every row's outcome text ("ok" for
+  // success), checking that they come in order, one per row.
+  std::vector<std::string> batch(db::Session& session, const Rows& rows) {
+    std::vector<std::string> outcomes;
+    session.execBatch(kInsert, rows, [&](size_t row, const Error& outcome) {
+      EXPECT_EQ(outcomes.size(), row);
+      outcomes.push_back(outcome.ok() ? "ok" : outcome.text());
+    });
+    return outcomes;
+  }
+
+  // The error of kInsert for one row, run by itself.
+  std::string alone(const std::vector<std::string>& row) {
+    db::Session s(engine_);
+    return s.exec(kInsert, row).text();
+  }
+
+  Rows staged() { return sqlRows("SELECT v, d FROM t ORDER BY id"); }
+  std::string statementTimes() { return sqlValue("SELECT COUNT(DISTINCT at) FROM t"); }
+
+  db::Engine engine_{testConnectParams(), false};
+};
+
+const Rows kFiveWithABadThird = {
+    {"a", "1"}, {"b", "2"}, {"c", "ten"}, {"d", "4"}, {"e", "5"}};
+
+TEST_F(DbLayerBatchTest, RowsOfOneRunAreOneStatement) {
+  db::Session s(engine_);
+  ASSERT_TRUE(s.begin().ok());
+  EXPECT_EQ((std::vector<std::string>(5, "ok")),
+            batch(s, {{"a", "1"}, {"b", "2"}, {"c", "3"}, {"d", "4"}, {"e", "5"}}));
+  ASSERT_TRUE(s.commit().ok());
+  EXPECT_EQ((Rows{{"a", "1.00"}, {"b", "2.00"}, {"c", "3.00"}, {"d", "4.00"}, {"e", "5.00"}}),
+            staged());
+  EXPECT_EQ("1", statementTimes());
+}
+
+TEST_F(DbLayerBatchTest, FailingRowFailsAloneWithItsOwnError) {
+  const std::string kError =
+      "Error 1366: Incorrect decimal value: 'ten' for column `feedhall2`.`t`.`d` at row 1";
+  ASSERT_EQ(kError, alone(kFiveWithABadThird[2]));
+  db::Session s(engine_);
+  ASSERT_TRUE(s.begin().ok());
+  EXPECT_EQ((std::vector<std::string>{"ok", "ok", kError, "ok", "ok"}),
+            batch(s, kFiveWithABadThird));
+  EXPECT_FALSE(s.transactionLost());
+  ASSERT_TRUE(s.commit().ok());
+  EXPECT_EQ((Rows{{"a", "1.00"}, {"b", "2.00"}, {"d", "4.00"}, {"e", "5.00"}}), staged());
+}
+
+TEST_F(DbLayerBatchTest, WithoutTransactionEveryRowRunsByItself) {
+  db::Session s(engine_);
+  EXPECT_EQ((std::vector<std::string>{
+                "ok", "ok",
+                "Error 1366: Incorrect decimal value: 'ten' for column `feedhall2`.`t`.`d` at "
+                "row 1",
+                "ok", "ok"}),
+            batch(s, kFiveWithABadThird));
+  EXPECT_EQ((Rows{{"a", "1.00"}, {"b", "2.00"}, {"d", "4.00"}, {"e", "5.00"}}), staged());
+  EXPECT_EQ("4", statementTimes());
+}
+
+TEST_F(DbLayerBatchTest, LargeRowsSplitIntoSeveralRuns) {
+  // About 300 KB a row: three rows make one run, so seven make runs of
+  // three, three and one.
+  Rows rows;
+  for (int i = 0; i < 7; ++i) rows.push_back({std::string(300000, static_cast<char>('a' + i)), std::to_string(i)});
+  db::Session s(engine_);
+  ASSERT_TRUE(s.begin().ok());
+  EXPECT_EQ((std::vector<std::string>(7, "ok")), batch(s, rows));
+  ASSERT_TRUE(s.commit().ok());
+  EXPECT_EQ((Rows{{"a", "0.00"}, {"b", "1.00"}, {"c", "2.00"}, {"d", "3.00"}, {"e", "4.00"},
+                  {"f", "5.00"}, {"g", "6.00"}}),
+            sqlRows("SELECT LEFT(v, 1), d FROM t WHERE LENGTH(v) = 300000 ORDER BY id"));
+  EXPECT_EQ("3", statementTimes());
+}
+
+TEST_F(DbLayerBatchTest, LostConnectionFailsTheWholeRunAndEverythingAfter) {
+  sqlExec("ALTER TABLE t ADD UNIQUE KEY (v(10))");
+  // Another transaction holds the key of the third row, so the run waits
+  // there until its connection is killed.
+  db::Session holder(engine_);
+  ASSERT_TRUE(holder.begin().ok());
+  ASSERT_TRUE(holder.exec(kInsert, {"c", "0"}).ok());
+
+  db::Session s(engine_);
+  ASSERT_TRUE(s.begin().ok());
+  std::vector<std::string> outcomes;
+  std::thread run([&] {
+    outcomes = batch(s, {{"a", "1"}, {"b", "2"}, {"c", "3"}, {"d", "4"}, {"e", "5"}});
+  });
+  std::string waiting;
+  for (int i = 0; i < 200 && waiting.empty(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    auto ids = sqlRows(
+        "SELECT ID FROM information_schema.PROCESSLIST WHERE INFO LIKE 'INSERT INTO t %'");
+    if (!ids.empty()) waiting = ids[0][0];
+  }
+  ASSERT_FALSE(waiting.empty()) << "the run never waited for the held key";
+  sqlExec("KILL " + waiting);
+  run.join();
+
+  // No row of the run counts as staged, and nothing more takes effect.
+  ASSERT_EQ(5u, outcomes.size());
+  EXPECT_NE("ok", outcomes[0]);
+  for (const std::string& outcome : outcomes) EXPECT_EQ(outcomes[0], outcome);
+  EXPECT_TRUE(s.transactionLost());
+  EXPECT_EQ(outcomes[0], batch(s, {{"f", "6"}, {"g", "7"}}).back());
+  EXPECT_EQ(outcomes[0], s.commit().text());
+  EXPECT_TRUE(holder.rollback().ok());
+  EXPECT_EQ(Rows{}, staged());
+}
+
+}  // namespace
+}  // namespace feedbridge::test
