@@ -1,10 +1,12 @@
 #include "exchange/xml_reader.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <string>
 #include <vector>
 
 #include "exchange/quote.h"
