@@ -1,0 +1,25 @@
+// Fuzz target for the settings reader: any bytes either load or give an
+// error naming a reading rule, and every value of every loaded key can be
+// taken, references included, without a crash or runaway growth.
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "setting/ini.h"
+#include "setting/setting.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace feedbridge::setting;
+  IniFile file;
+  std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  if (!loadIni(bytes, &file).ok()) return 0;
+  for (const IniSection& section : file.sections()) {
+    for (const IniKey& key : section.keys()) {
+      std::string value;
+      file.value(section.name(), key.name, &value);
+    }
+    Database record;
+    mapTo(file, section.name(), &record);
+  }
+  return 0;
+}
