@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <stdlib.h>
 #include <windows.h>
 
 #include <string>
@@ -55,7 +56,12 @@ TEST(ConsoleWinTest, AConsoleShowsTheTagInBrightRedAndRestoresTheColours) {
                                        FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                        CONSOLE_TEXTMODE_BUFFER, nullptr);
   }
-  if (screen == INVALID_HANDLE_VALUE) GTEST_SKIP() << "no console to write to";
+  if (screen == INVALID_HANDLE_VALUE) {
+    // scripts/test-windows runs this test once more on a terminal, where a
+    // console must exist.
+    if (getenv("FEEDBRIDGE_EXPECT_CONSOLE") != nullptr) FAIL() << "no console to write to";
+    GTEST_SKIP() << "no console to write to";
+  }
   const WORD kBefore = FOREGROUND_GREEN | BACKGROUND_BLUE;
   ASSERT_TRUE(SetConsoleTextAttribute(screen, kBefore));
   {

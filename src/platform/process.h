@@ -9,9 +9,9 @@
 namespace feedbridge::platform {
 
 // Records the words of the command line, the program name first. Called once
-// by the entry before anything else runs. On Windows, when argv is the
-// process's own, the words are read from the system's wide command line
-// instead and kept in UTF-8: argv holds them in the ANSI code page, which
+// by the entry before anything else runs. On Windows, when the words are the
+// process's own, they are read from the system's wide command line instead
+// and kept in UTF-8: argv holds them in the ANSI code page, which
 // cannot spell every file name. Words from elsewhere (tests) are kept as
 // given.
 void setCommandLine(int argc, char** argv);

@@ -3,6 +3,7 @@
 #include <shellapi.h>
 #include <stdlib.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -124,8 +125,14 @@ Error makeAbsolute(const std::string& path, std::string* out) {
 
 std::vector<std::string> commandLineWords(int argc, char** argv) {
   std::vector<std::string> words(argv, argv + argc);
-  // Only the C runtime's own argv stands for the process's command line.
-  if (argv != __argv) return words;
+  // Only the C runtime's own words stand for the process's command line;
+  // main() gets a copy of them, so they are compared by content.
+  if (argc != __argc || argv == nullptr || __argv == nullptr) return words;
+  for (int i = 0; i < argc; ++i) {
+    if (argv[i] == nullptr || __argv[i] == nullptr || std::strcmp(argv[i], __argv[i]) != 0) {
+      return words;
+    }
+  }
   int count = 0;
   wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
   if (wide == nullptr) return words;
