@@ -10,9 +10,13 @@ target_link_libraries(feedbridge_lib PUBLIC ws2_32 secur32 crypt32 bcrypt shlwap
 # README, all in the zip's top folder.
 set(FEEDBRIDGE_VERSION "1.0.0" CACHE STRING "Version of the release package")
 install(TARGETS feedbridge RUNTIME DESTINATION . COMPONENT bridge)
-install(FILES ${PROJECT_SOURCE_DIR}/packaging/app.ini.sample
-              ${PROJECT_SOURCE_DIR}/packaging/README-windows.txt
-        DESTINATION . COMPONENT bridge)
+# The text files get CR LF line ends: Notepad on older Windows shows a file
+# with LF line ends as one line.
+foreach(text app.ini.sample README-windows.txt)
+  configure_file(${PROJECT_SOURCE_DIR}/packaging/${text} ${PROJECT_BINARY_DIR}/packaging/${text}
+                 @ONLY NEWLINE_STYLE CRLF)
+  install(FILES ${PROJECT_BINARY_DIR}/packaging/${text} DESTINATION . COMPONENT bridge)
+endforeach()
 
 set(CPACK_GENERATOR ZIP)
 set(CPACK_PACKAGE_NAME feedbridge)
