@@ -88,8 +88,8 @@ class Session {
   size_t bulkRun(std::span<const std::vector<std::string>> rows);
   // Runs `rows` (at least two) as one bulk execution in a savepoint,
   // falling back to one statement per row when it fails.
-  void execBulk(std::string_view sql, std::span<const std::vector<std::string>> rows,
-                size_t first, const RowOutcome& onRow);
+  void execBulk(std::string_view sql, std::span<const std::vector<std::string>> rows, size_t first,
+                const RowOutcome& onRow);
 
   Engine& engine_;
   std::unique_ptr<Connection> tx_;

@@ -2,6 +2,11 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <new>
+#include <string_view>
+#include <system_error>
 #include <utility>
 
 #include "db/engine.h"
@@ -11,6 +16,7 @@
 #include "exchange/xml_reader.h"
 #include "platform/files.h"
 #include "platform/log.h"
+#include "platform/memory.h"
 #include "setting/process_values.h"
 
 namespace feedbridge::imports {
@@ -62,11 +68,48 @@ class EndStep {
   bool finished_ = false;
 };
 
-// Reads the whole exchange file. A file that could not be opened gives the
-// error that reading a closed handle gives.
-Error readExchangeFile(platform::File& file, std::string* bytes) {
+// Reads the whole exchange file at `path`. A file that could not be opened
+// gives the error that reading a closed handle gives.
+Error readExchangeFile(platform::File& file, const std::string& path, std::string* bytes) {
   if (!file.isOpen()) return Error("invalid argument");
+  // Room for the file and the zero byte behind it, on large pages where the
+  // system has them: a file of many megabytes is then neither copied when
+  // the zero byte is added nor paid for one small page fault at a time. A
+  // size that cannot be known here just goes without.
+  std::error_code unknown;
+  const std::uintmax_t size = std::filesystem::file_size(
+      std::filesystem::path(reinterpret_cast<const char8_t*>(path.c_str())), unknown);
+  if (!unknown && size > 0 && size < bytes->max_size()) {
+    bytes->reserve(static_cast<size_t>(size) + 1);
+    platform::preferLargePages(bytes->data(), bytes->capacity());
+  }
   return file.readAll(bytes);
+}
+
+// Makes room in `document` for the records that `bytes` can hold, on large
+// pages where the system has them, so that the records of a large file are
+// neither moved again and again while their list grows nor paid for one
+// small page fault at a time. Every record opens with "<Record" and takes
+// at least the 17 bytes of "<Record></Record>", which bounds the room; when
+// the bound cannot be had, the list simply grows as it is filled.
+template <typename Document>
+void makeRoomForRecords(std::string_view bytes, Document* document) {
+  constexpr std::string_view kOpen = "<Record";
+  size_t count = 0;
+  for (size_t at = bytes.find(kOpen); at != std::string_view::npos;
+       at = bytes.find(kOpen, at + kOpen.size())) {
+    ++count;
+  }
+  count = std::min(count, bytes.size() / 17);
+  if (count < 2) return;
+  auto& records = document->Record;
+  try {
+    records.reserve(count);
+  } catch (const std::bad_alloc&) {
+    return;
+  }
+  platform::preferLargePages(records.data(),
+                             records.capacity() * sizeof(typename Document::RecordType));
 }
 
 }  // namespace
@@ -92,7 +135,7 @@ Error runImport(const ImportAction<Document>& action) {
   end.record(e);
 
   std::string bytes;
-  e = readExchangeFile(file, &bytes);
+  e = readExchangeFile(file, strOutFilePath, &bytes);
   if (!e.ok()) logError("f.Read err", {e.text()});
   end.record(e);
   file.close();
@@ -103,11 +146,14 @@ Error runImport(const ImportAction<Document>& action) {
   // ("illegal character code U+0000"), not on the end of the input.
   bytes.push_back('\0');
   Document document;
+  makeRoomForRecords(bytes, &document);
   e = exchange::readDocument(bytes, &document);
   if (!e.ok() && action.logParseFailure) {
     logError("xml.Unmarshal err", {e.text(), exchange::textForm(document)});
   }
   end.record(e);
+  // The records hold copies of their values; the file's bytes can go.
+  std::string().swap(bytes);
 
   // One staging INSERT per record, in document order. The session sends runs
   // of them to the server together; every record still gets its own outcome,

@@ -50,8 +50,7 @@ class DbLayerBatchTest : public ::testing::Test {
   db::Engine engine_{testConnectParams(), false};
 };
 
-const Rows kFiveWithABadThird = {
-    {"a", "1"}, {"b", "2"}, {"c", "ten"}, {"d", "4"}, {"e", "5"}};
+const Rows kFiveWithABadThird = {{"a", "1"}, {"b", "2"}, {"c", "ten"}, {"d", "4"}, {"e", "5"}};
 
 TEST_F(DbLayerBatchTest, RowsOfOneRunAreOneStatement) {
   db::Session s(engine_);
@@ -93,13 +92,20 @@ TEST_F(DbLayerBatchTest, LargeRowsSplitIntoSeveralRuns) {
   // About 300 KB a row: three rows make one run, so seven make runs of
   // three, three and one.
   Rows rows;
-  for (int i = 0; i < 7; ++i) rows.push_back({std::string(300000, static_cast<char>('a' + i)), std::to_string(i)});
+  for (int i = 0; i < 7; ++i) {
+    rows.push_back({std::string(300000, static_cast<char>('a' + i)), std::to_string(i)});
+  }
   db::Session s(engine_);
   ASSERT_TRUE(s.begin().ok());
   EXPECT_EQ((std::vector<std::string>(7, "ok")), batch(s, rows));
   ASSERT_TRUE(s.commit().ok());
-  EXPECT_EQ((Rows{{"a", "0.00"}, {"b", "1.00"}, {"c", "2.00"}, {"d", "3.00"}, {"e", "4.00"},
-                  {"f", "5.00"}, {"g", "6.00"}}),
+  EXPECT_EQ((Rows{{"a", "0.00"},
+                  {"b", "1.00"},
+                  {"c", "2.00"},
+                  {"d", "3.00"},
+                  {"e", "4.00"},
+                  {"f", "5.00"},
+                  {"g", "6.00"}}),
             sqlRows("SELECT LEFT(v, 1), d FROM t WHERE LENGTH(v) = 300000 ORDER BY id"));
   EXPECT_EQ("3", statementTimes());
 }
@@ -121,8 +127,8 @@ TEST_F(DbLayerBatchTest, LostConnectionFailsTheWholeRunAndEverythingAfter) {
   std::string waiting;
   for (int i = 0; i < 200 && waiting.empty(); ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    auto ids = sqlRows(
-        "SELECT ID FROM information_schema.PROCESSLIST WHERE INFO LIKE 'INSERT INTO t %'");
+    auto ids =
+        sqlRows("SELECT ID FROM information_schema.PROCESSLIST WHERE INFO LIKE 'INSERT INTO t %'");
     if (!ids.empty()) waiting = ids[0][0];
   }
   ASSERT_FALSE(waiting.empty()) << "the run never waited for the held key";
