@@ -123,8 +123,7 @@ Error typedValueText(ColumnSlot& s, std::string* out) {
 }
 
 Error typedQuery(Connection& conn, std::string_view sql, const std::vector<std::string>& args,
-                 RowSink& sink, std::chrono::steady_clock::time_point start,
-                 int64_t* readyNanos) {
+                 RowSink& sink, std::chrono::steady_clock::time_point start, int64_t* readyNanos) {
   MYSQL* h = conn.handle();
   StmtHandle stmt(mysql_stmt_init(h));
   if (!stmt) return mysqlError(h);

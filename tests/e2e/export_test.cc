@@ -2,7 +2,6 @@
 // getdataresi) against the local server: the written files byte for byte,
 // the values that the statements decide, and the failure paths.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <map>
@@ -250,7 +249,8 @@ TEST_F(ExportTest, ShiftAndBatchComeFromTimesAndProjName) {
     sqlExec("INSERT INTO downloadedplan (id, Mydate, IsCompleted, Times, ProjName) VALUES (" + id +
             ", '2021-01-05', 1, " + c.times + ", '" + c.projName + "');" +
             "INSERT INTO downloadplandtl1 (PID, sort, FID, Fname, LWEIGHT, ActualWeightMinus) "
-            "VALUES (" + id + ", 1, 1, 'Corn silage', 10, 10);" +
+            "VALUES (" +
+            id + ", 1, 1, 'Corn silage', 10, 10);" +
             "INSERT INTO downloadplandtl2 (PID, Fname, feedtempletName, LWEIGHT) VALUES (" + id +
             ", 'Pen " + id + "', 'Recipe " + id + "', 10);");
   }
@@ -290,7 +290,8 @@ TEST_F(ExportTest, PlansOfOneShiftAddUp) {
       "  (4, 'Pen X', 'Lactation TMR', 20, 20);");
 
   std::vector<Record> pens = records("getdata");
-  auto shift1 = where(where(where(pens, "BarName", "Pen X"), "FeedName", "Corn silage"), "Banci", "1");
+  auto shift1 =
+      where(where(where(pens, "BarName", "Pen X"), "FeedName", "Corn silage"), "Banci", "1");
   ASSERT_EQ(1u, shift1.size());
   EXPECT_EQ("840.00", shift1[0]["BarRecipePlanWeight"]);  // 700 + 100 + 40
   EXPECT_EQ("520.00", shift1[0]["BarFeedPlanWeight"]);    // 420 + 100; plan 3 adds nothing
