@@ -40,6 +40,7 @@ Error runExport(const ExportPlan& plan) {
   Error e = engine ? db::queryRows(*engine, plan.sql, plan.args, builder)
                    : Error("database engine not set up");
   if (!e.ok()) {
+    // The line ends with the number of rows read, always 0 by then.
     for (int i = 0; i < plan.queryFailureLines; ++i) logError(plan.queryFailure, {e.text(), "0"});
     return e;
   }
