@@ -27,6 +27,10 @@ namespace {
 // time.
 constexpr size_t kStagingRun = 1000;
 
+// How often a run that the server chose as a deadlock victim is started
+// again. Nothing of such a run remains, so running it again is safe.
+constexpr int kDeadlockAttempts = 4;
+
 // Holds the last outcome of a run and ends its transaction by the policy:
 // explicitly through finish(), or from the destructor when the run stops
 // any other way, so the transaction never outlives the run.
@@ -47,7 +51,9 @@ class EndStep {
   void record(Error outcome) { last_ = std::move(outcome); }
 
   // Commits or rolls back, then closes the session; runs once. A failed
-  // commit or roll-back is not reported. Returns the last outcome.
+  // commit or roll-back is not reported. Returns the last outcome, or the
+  // loss when the server ended the transaction by itself: then nothing of
+  // the run was kept, whatever the policy.
   Error finish() {
     if (finished_) return last_;
     finished_ = true;
@@ -55,10 +61,19 @@ class EndStep {
       logError("__error:", {last_.text()});
       session_.rollback();
     } else {
-      session_.commit();
+      Error committed = session_.commit();
+      if (session_.transactionLost()) last_ = committed;
     }
     session_.close();
     return last_;
+  }
+
+  // Ends a run that is going to be started again: the server has already
+  // rolled it back, so there is nothing to commit and nothing to report.
+  void abandon() {
+    finished_ = true;
+    session_.rollback();
+    session_.close();
   }
 
  private:
@@ -112,14 +127,24 @@ void makeRoomForRecords(std::string_view bytes, Document* document) {
                              records.capacity() * sizeof(typename Document::RecordType));
 }
 
-}  // namespace
-
+// One attempt at a run. Sets *again when the server rolled the attempt back
+// as a deadlock victim and `mayRetry` allows another one; the caller then
+// starts over.
 template <typename Document>
-Error runImport(const ImportAction<Document>& action) {
-  db::Engine* engine = db::engine();
-  if (engine == nullptr) return Error("database engine not set up");
-  db::Session session(*engine);
+Error attemptImport(const ImportAction<Document>& action, db::Engine& engine, bool mayRetry,
+                    bool* again) {
+  db::Session session(engine);
   EndStep end(session, action.policy);
+  // Once the server has ended the transaction, no later statement of the
+  // run may take effect: the remaining steps are skipped.
+  auto lost = [&]() {
+    if (!session.transactionLost()) return false;
+    if (session.lostToDeadlock() && mayRetry) {
+      *again = true;
+      end.abandon();
+    }
+    return true;
+  };
 
   // A failed begin is not logged: every statement then runs by itself and
   // fails or succeeds on its own, and the last outcome tells the end step.
@@ -128,6 +153,7 @@ Error runImport(const ImportAction<Document>& action) {
   Error e = session.exec(action.deleteSql, {strDate});
   if (!e.ok()) logError(action.deleteMessage, {e.text()});
   end.record(e);
+  if (lost()) return *again ? Error() : end.finish();
 
   platform::File file;
   e = platform::File::openForReading(strOutFilePath, &file);
@@ -171,18 +197,34 @@ Error runImport(const ImportAction<Document>& action) {
       if (!outcome.ok()) logError(action.stagingMessage, {outcome.text()});
       end.record(outcome);
     });
+    if (lost()) return *again ? Error() : end.finish();
   }
 
   for (const MergeStatement& merge : action.merges) {
     std::vector<std::string> args;
     if (merge.takesDate) args.push_back(strDate);
     e = session.exec(merge.sql, args);
-    if (merge.failMessage.empty()) continue;
-    if (!e.ok()) logError(merge.failMessage, {e.text()});
-    end.record(e);
+    if (!merge.failMessage.empty()) {
+      if (!e.ok()) logError(merge.failMessage, {e.text()});
+      end.record(e);
+    }
+    if (lost()) return *again ? Error() : end.finish();
   }
 
   return end.finish();
+}
+
+}  // namespace
+
+template <typename Document>
+Error runImport(const ImportAction<Document>& action) {
+  db::Engine* engine = db::engine();
+  if (engine == nullptr) return Error("database engine not set up");
+  for (int attempt = 1;; ++attempt) {
+    bool again = false;
+    Error e = attemptImport(action, *engine, attempt < kDeadlockAttempts, &again);
+    if (!again) return e;
+  }
 }
 
 template Error runImport(const ImportAction<exchange::Senddatarecipe>&);
