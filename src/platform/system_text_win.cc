@@ -27,9 +27,8 @@ std::string toUtf8(std::wstring_view text) {
 std::string systemMessage(unsigned long code) {
   const DWORD flags = FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS;
   wchar_t buf[512];
-  // US English first, as the bridge's own messages and the database's are
-  // not translated either; a system without that text answers in its own
-  // language.
+  // US English first, like the database client's messages in the same log
+  // lines; a system without the English texts answers in its own language.
   DWORD n = FormatMessageW(flags, nullptr, code, MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US),
                            buf, sizeof buf / sizeof buf[0], nullptr);
   if (n == 0) n = FormatMessageW(flags, nullptr, code, 0, buf, sizeof buf / sizeof buf[0], nullptr);
