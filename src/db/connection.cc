@@ -130,6 +130,36 @@ Error Connection::serverMaxPacket(size_t* out) {
   return Error();
 }
 
+Error prepareAndExecute(Connection& conn, std::string_view sql,
+                        const std::vector<std::string>& args, StmtHandle* out) {
+  MYSQL* h = conn.handle();
+  StmtHandle stmt(mysql_stmt_init(h));
+  if (!stmt) return mysqlError(h);
+  auto fail = [&]() {
+    Error e = stmtError(stmt.get());
+    conn.markBrokenIfLost();
+    return e;
+  };
+  if (mysql_stmt_prepare(stmt.get(), sql.data(), sql.size()) != 0) return fail();
+  if (mysql_stmt_param_count(stmt.get()) != args.size()) {
+    return argumentCountError(mysql_stmt_param_count(stmt.get()), args.size());
+  }
+  std::vector<MYSQL_BIND> binds(args.size());
+  std::vector<unsigned long> lengths(args.size());
+  for (size_t i = 0; i < args.size(); ++i) {
+    lengths[i] = args[i].size();
+    binds[i] = MYSQL_BIND{};
+    binds[i].buffer_type = MYSQL_TYPE_STRING;
+    binds[i].buffer = const_cast<char*>(args[i].data());
+    binds[i].buffer_length = lengths[i];
+    binds[i].length = &lengths[i];
+  }
+  if (mysql_stmt_bind_param(stmt.get(), binds.data()) != 0) return fail();
+  if (mysql_stmt_execute(stmt.get()) != 0) return fail();
+  *out = std::move(stmt);
+  return Error();
+}
+
 Error execute(Connection& conn, std::string_view sql, const std::vector<std::string>& args) {
   MYSQL* h = conn.handle();
   if (args.empty()) {
@@ -151,30 +181,14 @@ Error execute(Connection& conn, std::string_view sql, const std::vector<std::str
     }
     return Error();
   }
-  StmtHandle stmt(mysql_stmt_init(h));
-  if (!stmt) return mysqlError(h);
+  StmtHandle stmt;
+  Error e = prepareAndExecute(conn, sql, args, &stmt);
+  if (!e.ok()) return e;
   auto fail = [&]() {
-    Error e = stmtError(stmt.get());
+    Error failure = stmtError(stmt.get());
     conn.markBrokenIfLost();
-    return e;
+    return failure;
   };
-  if (mysql_stmt_prepare(stmt.get(), sql.data(), sql.size()) != 0) return fail();
-  std::vector<MYSQL_BIND> binds(args.size());
-  std::vector<unsigned long> lengths(args.size());
-  for (size_t i = 0; i < args.size(); ++i) {
-    lengths[i] = args[i].size();
-    binds[i] = MYSQL_BIND{};
-    binds[i].buffer_type = MYSQL_TYPE_STRING;
-    binds[i].buffer = const_cast<char*>(args[i].data());
-    binds[i].buffer_length = lengths[i];
-    binds[i].length = &lengths[i];
-  }
-  if (mysql_stmt_param_count(stmt.get()) != args.size()) {
-    return Error("sql: expected " + std::to_string(mysql_stmt_param_count(stmt.get())) +
-                 " arguments, got " + std::to_string(args.size()));
-  }
-  if (mysql_stmt_bind_param(stmt.get(), binds.data()) != 0) return fail();
-  if (mysql_stmt_execute(stmt.get()) != 0) return fail();
   // Drain every result set (a procedure call returns a status set at least).
   for (;;) {
     if (mysql_stmt_field_count(stmt.get()) > 0) {

@@ -69,6 +69,11 @@ class Connection {
   size_t maxPacket_ = 0;  // 0: not asked yet
 };
 
+// Prepares `sql` on `conn`, binds every argument as a string and executes
+// it. On success *out holds the executed statement, ready for its results.
+Error prepareAndExecute(Connection& conn, std::string_view sql,
+                        const std::vector<std::string>& args, StmtHandle* out);
+
 // Runs one statement on `conn`: as a prepared statement with every argument
 // bound as a string when there are arguments, as one plain command
 // otherwise. Any result rows are read and dropped.

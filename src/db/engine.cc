@@ -53,16 +53,17 @@ void Engine::release(std::unique_ptr<Connection> conn) {
 void Engine::setMaxIdleConns(int n) {
   std::lock_guard<std::mutex> lock(mu_);
   maxIdle_ = n < 0 ? 0 : n;
-  if (maxOpen_ > 0 && maxIdle_ > maxOpen_) maxIdle_ = maxOpen_;
-  while (static_cast<int>(idle_.size()) > maxIdle_) {
-    idle_.pop_back();
-    --open_;
-  }
+  applyLimitsLocked();
 }
 
 void Engine::setMaxOpenConns(int n) {
   std::lock_guard<std::mutex> lock(mu_);
   maxOpen_ = n < 0 ? 0 : n;
+  applyLimitsLocked();
+}
+
+void Engine::applyLimitsLocked() {
+  // Never more idle connections than may be open at all.
   if (maxOpen_ > 0 && maxIdle_ > maxOpen_) maxIdle_ = maxOpen_;
   while (static_cast<int>(idle_.size()) > maxIdle_) {
     idle_.pop_back();

@@ -42,6 +42,10 @@ class Engine {
   void logSql(std::string_view sql, const std::vector<std::string>& args, int64_t nanos) const;
 
  private:
+  // Holding mu_: caps the idle maximum by the open maximum and closes idle
+  // connections beyond it.
+  void applyLimitsLocked();
+
   ConnectParams params_;
   bool showSql_;
   int maxIdle_ = 2;

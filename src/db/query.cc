@@ -125,8 +125,9 @@ Error typedValueText(ColumnSlot& s, std::string* out) {
 Error typedQuery(Connection& conn, std::string_view sql, const std::vector<std::string>& args,
                  RowSink& sink, std::chrono::steady_clock::time_point start, int64_t* readyNanos) {
   MYSQL* h = conn.handle();
-  StmtHandle stmt(mysql_stmt_init(h));
-  if (!stmt) return mysqlError(h);
+  StmtHandle stmt;
+  Error prepared = prepareAndExecute(conn, sql, args, &stmt);
+  if (!prepared.ok()) return prepared;
   auto fail = [&]() {
     // A row that the server fails while the rows are read (a sub-select
     // giving several rows, say) leaves its error on the connection, not on
@@ -135,23 +136,6 @@ Error typedQuery(Connection& conn, std::string_view sql, const std::vector<std::
     conn.markBrokenIfLost();
     return e;
   };
-  if (mysql_stmt_prepare(stmt.get(), sql.data(), sql.size()) != 0) return fail();
-  if (mysql_stmt_param_count(stmt.get()) != args.size()) {
-    return Error("sql: expected " + std::to_string(mysql_stmt_param_count(stmt.get())) +
-                 " arguments, got " + std::to_string(args.size()));
-  }
-  std::vector<MYSQL_BIND> params(args.size());
-  std::vector<unsigned long> lengths(args.size());
-  for (size_t i = 0; i < args.size(); ++i) {
-    lengths[i] = args[i].size();
-    params[i] = MYSQL_BIND{};
-    params[i].buffer_type = MYSQL_TYPE_STRING;
-    params[i].buffer = const_cast<char*>(args[i].data());
-    params[i].buffer_length = lengths[i];
-    params[i].length = &lengths[i];
-  }
-  if (mysql_stmt_bind_param(stmt.get(), params.data()) != 0) return fail();
-  if (mysql_stmt_execute(stmt.get()) != 0) return fail();
   *readyNanos = std::chrono::duration_cast<std::chrono::nanoseconds>(
                     std::chrono::steady_clock::now() - start)
                     .count();
