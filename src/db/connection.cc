@@ -130,17 +130,35 @@ Error Connection::serverMaxPacket(size_t* out) {
   return Error();
 }
 
+namespace {
+
+// The error of a failed prepared statement; a connection lost on the way is
+// marked broken so that it never goes back into the pool.
+Error statementFailure(Connection& conn, MYSQL_STMT* stmt) {
+  Error e = stmtError(stmt);
+  conn.markBrokenIfLost();
+  return e;
+}
+
+// Prepares `sql` on `conn` into *out.
+Error prepare(Connection& conn, std::string_view sql, StmtHandle* out) {
+  StmtHandle stmt(mysql_stmt_init(conn.handle()));
+  if (!stmt) return mysqlError(conn.handle());
+  if (mysql_stmt_prepare(stmt.get(), sql.data(), sql.size()) != 0) {
+    return statementFailure(conn, stmt.get());
+  }
+  *out = std::move(stmt);
+  return Error();
+}
+
+}  // namespace
+
 Error prepareAndExecute(Connection& conn, std::string_view sql,
                         const std::vector<std::string>& args, StmtHandle* out) {
-  MYSQL* h = conn.handle();
-  StmtHandle stmt(mysql_stmt_init(h));
-  if (!stmt) return mysqlError(h);
-  auto fail = [&]() {
-    Error e = stmtError(stmt.get());
-    conn.markBrokenIfLost();
-    return e;
-  };
-  if (mysql_stmt_prepare(stmt.get(), sql.data(), sql.size()) != 0) return fail();
+  StmtHandle stmt;
+  Error prepared = prepare(conn, sql, &stmt);
+  if (!prepared.ok()) return prepared;
+  auto fail = [&]() { return statementFailure(conn, stmt.get()); };
   if (mysql_stmt_param_count(stmt.get()) != args.size()) {
     return argumentCountError(mysql_stmt_param_count(stmt.get()), args.size());
   }
@@ -184,11 +202,7 @@ Error execute(Connection& conn, std::string_view sql, const std::vector<std::str
   StmtHandle stmt;
   Error e = prepareAndExecute(conn, sql, args, &stmt);
   if (!e.ok()) return e;
-  auto fail = [&]() {
-    Error failure = stmtError(stmt.get());
-    conn.markBrokenIfLost();
-    return failure;
-  };
+  auto fail = [&]() { return statementFailure(conn, stmt.get()); };
   // Drain every result set (a procedure call returns a status set at least).
   for (;;) {
     if (mysql_stmt_field_count(stmt.get()) > 0) {
@@ -205,15 +219,10 @@ Error execute(Connection& conn, std::string_view sql, const std::vector<std::str
 Error executeBulk(Connection& conn, std::string_view sql,
                   std::span<const std::vector<std::string>> rows) {
   if (rows.empty()) return Error("sql: bulk execution of no rows");
-  MYSQL* h = conn.handle();
-  StmtHandle stmt(mysql_stmt_init(h));
-  if (!stmt) return mysqlError(h);
-  auto fail = [&]() {
-    Error e = stmtError(stmt.get());
-    conn.markBrokenIfLost();
-    return e;
-  };
-  if (mysql_stmt_prepare(stmt.get(), sql.data(), sql.size()) != 0) return fail();
+  StmtHandle stmt;
+  Error prepared = prepare(conn, sql, &stmt);
+  if (!prepared.ok()) return prepared;
+  auto fail = [&]() { return statementFailure(conn, stmt.get()); };
   const size_t width = mysql_stmt_param_count(stmt.get());
   for (const std::vector<std::string>& row : rows) {
     if (row.size() != width) return argumentCountError(width, row.size());
