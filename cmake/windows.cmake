@@ -8,7 +8,7 @@ target_link_libraries(feedbridge_lib PUBLIC ws2_32 secur32 crypt32 bcrypt shlwap
 
 # The release package: feedbridge.exe, a sample settings file and a short
 # README, all in the zip's top folder.
-set(FEEDBRIDGE_VERSION "1.0.0" CACHE STRING "Version of the release package")
+set(FEEDBRIDGE_VERSION ${PROJECT_VERSION})
 install(TARGETS feedbridge RUNTIME DESTINATION . COMPONENT bridge)
 # The text files get CR LF line ends: Notepad on older Windows shows a file
 # with LF line ends as one line.
