@@ -75,11 +75,43 @@ struct ColumnSlot {
   std::string bytes;
   unsigned long length = 0;
   my_bool isNull = 0;
-  my_bool truncated = 0;
+  my_bool truncated = 0;  // set by the fetch; cutShort() reads the length instead
   bool isUnsigned = false;
+
+  // The fetch set the value's full length, but only its start fit into the
+  // bound buffer. (A column of an unknown type fails the query whatever its
+  // length.)
+  bool cutShort() const { return kind == Kind::kBytes && !isNull && length > bytes.size(); }
 };
 
 constexpr size_t kInitialBytes = 256;
+
+// Reads the whole value of a column that did not fit into its bound buffer
+// into *out, through a bind of its own; false when the library refuses (its
+// error is then on the statement). The row's own binds are not touched and
+// the result is never bound again while a row is read: some client library
+// versions reset the length of every variable-length column on a new bind,
+// which would blank the row's other texts.
+bool fetchWhole(MYSQL_STMT* stmt, unsigned column, unsigned long length, std::string* out) {
+  out->resize(length);
+  unsigned long fetched = 0;
+  my_bool isNull = 0;
+  my_bool truncated = 0;
+  MYSQL_BIND b{};
+  b.buffer_type = MYSQL_TYPE_BLOB;
+  b.buffer = out->data();
+  b.buffer_length = length;
+  b.length = &fetched;
+  b.is_null = &isNull;
+  b.error = &truncated;
+  if (mysql_stmt_fetch_column(stmt, &b, column, 0) != 0) return false;
+  if (isNull) {
+    out->clear();
+  } else if (fetched < length) {
+    out->resize(fetched);
+  }
+  return true;
+}
 
 Error typedValueText(ColumnSlot& s, std::string* out) {
   if (s.isNull) {
@@ -205,23 +237,13 @@ Error typedQuery(Connection& conn, std::string_view sql, const std::vector<std::
     int rc = mysql_stmt_fetch(stmt.get());
     if (rc == MYSQL_NO_DATA) break;
     if (rc == 1) return fail();
-    if (rc == MYSQL_DATA_TRUNCATED) {
-      // A value longer than its buffer: grow the buffer and fetch the column
-      // again; the bound buffer keeps the new size for later rows.
-      for (unsigned i = 0; i < count; ++i) {
-        ColumnSlot& s = slots[i];
-        if (!s.truncated || s.isNull ||
-            (s.kind != Kind::kBytes && s.kind != Kind::kUnknown)) {
-          continue;
-        }
-        s.bytes.resize(s.length);
-        binds[i].buffer = s.bytes.data();
-        binds[i].buffer_length = s.length;
-        if (mysql_stmt_fetch_column(stmt.get(), &binds[i], i, 0) != 0) return fail();
-      }
-      if (mysql_stmt_bind_result(stmt.get(), binds.data()) != 0) return fail();
-    }
+    // MYSQL_DATA_TRUNCATED: a value longer than its buffer, which the
+    // column's length shows; the other columns of the row are complete.
     for (unsigned i = 0; i < count; ++i) {
+      if (slots[i].cutShort()) {
+        if (!fetchWhole(stmt.get(), i, slots[i].length, &row[i])) return fail();
+        continue;
+      }
       Error e = typedValueText(slots[i], &row[i]);
       if (!e.ok()) return e;
     }
