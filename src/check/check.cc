@@ -69,10 +69,10 @@ void checkKeys(const setting::IniFile& file, Report& report) {
   const setting::IniSection* section = file.findSection("database");
   if (section == nullptr) {
     std::string meant = sectionMeantAsDatabase(file);
-    report.problem(
-        "app.ini has no section [database], so none of its keys is read: " +
-        (meant.empty() ? std::string("put the line [database] above Host, User and Password")
-                       : "write the line [" + meant + "] exactly as [database]"));
+    report.problem("app.ini has no section [database], so none of its keys is read: " +
+                   (meant.empty()
+                        ? std::string("put the line [database] above Host, User and Password")
+                        : "write the line [" + meant + "] exactly as [database]"));
     return;
   }
   for (const setting::IniKey& key : section->keys()) {
@@ -192,12 +192,11 @@ struct ActionStatements {
 ActionStatements importStatements(std::string_view action, std::string_view deleteSql,
                                   std::string_view stagingSql,
                                   std::span<const imports::MergeStatement> merges) {
-  ActionStatements a{action, {{"delete of the date's staged rows", deleteSql},
-                              {"staging insert", stagingSql}}};
+  ActionStatements a{
+      action, {{"delete of the date's staged rows", deleteSql}, {"staging insert", stagingSql}}};
   for (size_t i = 0; i < merges.size(); ++i) {
-    a.statements.push_back({"merge " + std::to_string(i + 1) + ": " +
-                                statementLabel(merges[i].sql),
-                            merges[i].sql});
+    a.statements.push_back(
+        {"merge " + std::to_string(i + 1) + ": " + statementLabel(merges[i].sql), merges[i].sql});
   }
   return a;
 }
@@ -210,8 +209,8 @@ std::vector<ActionStatements> statementsOfTheActions() {
       {"getdata", {{"export query", exports::kPenFeedingQuery}}},
       {"getdatamix", {{"export query", exports::kMixingQuery}}},
       {"getdataresi", {{"export query", exports::kLeftoverQuery}}},
-      importStatements("senddatarecipe", imports::kRecipeDeleteSql,
-                       imports::kRecipeStagingInsert, imports::recipeMerges()),
+      importStatements("senddatarecipe", imports::kRecipeDeleteSql, imports::kRecipeStagingInsert,
+                       imports::recipeMerges()),
       importStatements("senddatafeed", imports::kFeedDeleteSql, imports::kFeedStagingInsert,
                        imports::feedMerges()),
       importStatements("feedgdailycost", imports::kPenGroupDeleteSql,

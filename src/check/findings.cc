@@ -12,8 +12,8 @@ namespace {
 
 // The keys that the settings record reads from the section "database".
 constexpr std::array<std::string_view, 10> kKnownKeys = {
-    "Type", "User", "Password", "Host", "Name", "ShowSqllog", "ShowGetSqllog", "CacheApiSql",
-    "TablePrefix", "FarmCode"};
+    "Type",       "User",          "Password",    "Host",        "Name",
+    "ShowSqllog", "ShowGetSqllog", "CacheApiSql", "TablePrefix", "FarmCode"};
 
 // The SQL mode flags that the bridge's sessions run without, whatever the
 // server's own mode says: its statements are written for a server without
@@ -47,9 +47,9 @@ size_t editDistance(std::string_view a, std::string_view b) {
 }  // namespace
 
 bool equalIgnoringCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(),
-                    [](char x, char y) { return lowerAscii(x) == lowerAscii(y); });
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return lowerAscii(x) == lowerAscii(y);
+         });
 }
 
 bool isKnownKey(std::string_view key) {

@@ -12,9 +12,9 @@ TEST(FindingsTest, KnownKeysAreExact) {
     const char* key;
     bool known;
   } kCases[] = {
-      {"Host", true},        {"FarmCode", true}, {"ShowSqllog", true}, {"TablePrefix", true},
-      {"host", false},       {"HOST", false},    {"ShowSqlLog", false}, {"Host ", false},
-      {"Port", false},       {"", false},
+      {"Host", true},  {"FarmCode", true}, {"ShowSqllog", true},  {"TablePrefix", true},
+      {"host", false}, {"HOST", false},    {"ShowSqlLog", false}, {"Host ", false},
+      {"Port", false}, {"", false},
   };
   for (const auto& c : kCases) EXPECT_EQ(c.known, isKnownKey(c.key)) << c.key;
 }
@@ -24,7 +24,7 @@ TEST(FindingsTest, ClosestKnownKey) {
     const char* key;
     const char* meant;
   } kCases[] = {
-      {"host", "Host"},           // letter case only
+      {"host", "Host"},  // letter case only
       {"FARMCODE", "FarmCode"},
       {"ShowSqlLog", "ShowSqllog"},
       {"Hots", "Host"},           // two letters swapped
@@ -33,7 +33,7 @@ TEST(FindingsTest, ClosestKnownKey) {
       {"Usr", "User"},
       {"Pasword", "Password"},
       {"Farm Code", "FarmCode"},
-      {"Colour", ""},             // nothing close
+      {"Colour", ""},  // nothing close
       {"Port", ""},
       {"DatabaseName", ""},
   };
@@ -71,13 +71,13 @@ TEST(FindingsTest, FirstNonUtf8Line) {
   } kCases[] = {
       {"[database]\nFarmCode = F01\n", 0},
       {"[database]\nFarmCode = 牧场一\n", 0},
-      {"\xEF\xBB\xBF[database]\nFarmCode = F01\n", 0},          // byte order mark
-      {"[database]\nFarmCode = \xEF\xBF\xBD\n", 0},             // U+FFFD written as such
-      {"[database]\nFarmCode = \xC4\xC1\xB3\xA1\n", 2},         // code page 936
+      {"\xEF\xBB\xBF[database]\nFarmCode = F01\n", 0},   // byte order mark
+      {"[database]\nFarmCode = \xEF\xBF\xBD\n", 0},      // U+FFFD written as such
+      {"[database]\nFarmCode = \xC4\xC1\xB3\xA1\n", 2},  // code page 936
       {"[database]\r\nHost = a\r\nFarmCode = F\xB0\xA1\r\n", 3},
       {"\xB0\xA1", 1},
-      {"[database]\nFarmCode = \xE7\x89", 2},                   // cut short at the end
-      {"[database]\nHost = \xED\xA0\x80\n", 2},                 // a surrogate
+      {"[database]\nFarmCode = \xE7\x89", 2},    // cut short at the end
+      {"[database]\nHost = \xED\xA0\x80\n", 2},  // a surrogate
       {"", 0},
   };
   for (const auto& c : kCases) EXPECT_EQ(c.line, firstNonUtf8Line(c.bytes)) << c.bytes;
@@ -114,8 +114,8 @@ TEST(FindingsTest, UtcOffsetText) {
     int minutes;
     const char* text;
   } kCases[] = {
-      {0, "UTC+00:00"}, {480, "UTC+08:00"}, {-210, "UTC-03:30"}, {345, "UTC+05:45"},
-      {-720, "UTC-12:00"},
+      {0, "UTC+00:00"},   {480, "UTC+08:00"},  {-210, "UTC-03:30"},
+      {345, "UTC+05:45"}, {-720, "UTC-12:00"},
   };
   for (const auto& c : kCases) EXPECT_EQ(c.text, utcOffsetText(c.minutes)) << c.minutes;
 }
