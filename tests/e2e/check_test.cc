@@ -245,6 +245,56 @@ TEST_F(CheckTest, SettingsFindingsSayHowToMendThem) {
   EXPECT_TRUE(hasLine(log, "procedure vdl_synfeeddata: present, 1 argument")) << log;
 }
 
+// Server settings changed for one test and put back however it ends; they
+// apply to the connections the bridge opens afterwards.
+class CheckServerSettingsTest : public CheckTest {
+ protected:
+  void SetUp() override {
+    CheckTest::SetUp();
+    savedMode_ = sqlValue("SELECT @@GLOBAL.sql_mode");
+    savedZone_ = sqlValue("SELECT @@GLOBAL.time_zone");
+  }
+  void TearDown() override {
+    sqlExec("SET GLOBAL sql_mode = '" + savedMode_ + "', GLOBAL time_zone = '" + savedZone_ + "'");
+  }
+
+  std::string savedMode_;
+  std::string savedZone_;
+};
+
+TEST_F(CheckServerSettingsTest, NamesTheModeFlagsTheBridgeTurnsOff) {
+  sqlExec(
+      "SET GLOBAL sql_mode = CONCAT(@@GLOBAL.sql_mode, ',NO_BACKSLASH_ESCAPES,PIPES_AS_CONCAT')");
+  RunResult r = check();
+  EXPECT_TRUE(hasLine(r.out,
+                      "SQL mode: the bridge turns off for its sessions: "
+                      "PIPES_AS_CONCAT,NO_BACKSLASH_ESCAPES"))
+      << r.out;
+  // Flags the bridge deals with are not problems.
+  EXPECT_EQ(std::string::npos, r.out.find("[E]")) << r.out;
+}
+
+TEST_F(CheckServerSettingsTest, ServerInAnotherTimeZone) {
+  // No place on earth keeps a zone of 11 hours and 15 minutes west.
+  sqlExec("SET GLOBAL time_zone = '-11:15'");
+  RunResult r = check();
+  expectFailed(r, "time zone");
+  std::string log = normalizeLog(r.out);
+  std::vector<std::string> problems = errorLines(log);
+  ASSERT_EQ(2u, problems.size()) << log;
+  EXPECT_TRUE(std::regex_match(
+      problems[0],
+      std::regex(R"(\[E\]  the server's time zone is UTC-11:15, this PC's UTC[+-]\d\d:\d\d, and )"
+                 R"(staged rows get the server's time \(getTime\): set the server's time_zone to )"
+                 R"(this PC's zone)")))
+      << log;
+  // The clocks themselves agree: only the zone is reported.
+  EXPECT_TRUE(std::regex_search(
+      log,
+      std::regex(R"(\nclock: server UTC-11:15, this PC UTC[+-]\d\d:\d\d, difference [01] s\n)")))
+      << log;
+}
+
 TEST_F(CheckTest, ChangesNothingAndLogsWhatItPrepares) {
   // Rows that a delete, a staging insert or a merge would change if any of
   // them ran: staged rows under today's date (the check's working date) and
