@@ -1,5 +1,6 @@
 #include "check/check.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -128,6 +129,13 @@ void checkSettings(std::string_view version, Report& report) {
     report.line("Host: not set: this PC (" + host + ", port " + std::to_string(port) + ")");
   } else {
     report.line("Host: " + host + " (port " + std::to_string(port) + ")");
+    // One colon is a port written into Host (several would be an IPv6
+    // address): the bridge appends its own, so the server's name is lost.
+    if (std::count(host.begin(), host.end(), ':') == 1) {
+      report.problem("Host " + host + " holds a port, and the bridge always adds port " +
+                     std::to_string(port) +
+                     " itself: write Host = " + host.substr(0, host.find(':')));
+    }
   }
   report.line("User: " + orNotSet(s.User));
   report.line(std::string("Password: ") + (s.Password.empty() ? "not set" : "set (not shown)"));

@@ -197,6 +197,21 @@ TEST_F(CheckTest, ServerThatCannotBeReached) {
   EXPECT_EQ(std::string::npos, (r.out + r.err).find("Pw-7731#x"));
 }
 
+TEST_F(CheckTest, HostWithAPort) {
+  bridge_.writeIni("[database]\nHost = " + testDbHost() + ":3306\nUser = " + testDbUser() +
+                   "\nPassword = `" + testDbPassword() + "`\nFarmCode = F01\n");
+  RunResult r = check();
+  expectFailed(r, "host with a port");
+  std::string log = normalizeLog(r.out);
+  std::vector<std::string> problems = errorLines(log);
+  ASSERT_EQ(3u, problems.size()) << log;
+  EXPECT_EQ("[E]  Host " + testDbHost() +
+                ":3306 holds a port, and the bridge always adds port 3326 itself: write Host = " +
+                testDbHost(),
+            problems[0]);
+  EXPECT_EQ(0u, problems[1].find("[E]  the server cannot be reached: ")) << log;
+}
+
 TEST_F(CheckTest, WrongPasswordIsNeverShown) {
   const std::string password = "Wrong-Secret-4711";
   bridge_.writeIni("[database]\nHost = " + testDbHost() + "\nUser = " + testDbUser() +
