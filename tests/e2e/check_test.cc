@@ -2,6 +2,7 @@
 // missing thing, a server that cannot be reached or refuses the login, the
 // settings findings, and a database left exactly as it was.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <regex>
 #include <string>
@@ -210,6 +211,17 @@ TEST_F(CheckTest, HostWithAPort) {
                 testDbHost(),
             problems[0]);
   EXPECT_EQ(0u, problems[1].find("[E]  the server cannot be reached: ")) << log;
+}
+
+TEST_F(CheckTest, MissingSettingsFileIsFatalAsForEveryAction) {
+  unlink((bridge_.path() + "app.ini").c_str());
+  RunResult r = check();
+  EXPECT_EQ("", r.out);
+  EXPECT_EQ(1, r.status);
+  EXPECT_TRUE(std::regex_match(
+      r.err, std::regex(R"(\d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2} setting\.Setup, fail to parse )"
+                        R"('conf/app\.ini': open .*app\.ini: no such file or directory\n)")))
+      << r.err;
 }
 
 TEST_F(CheckTest, WrongPasswordIsNeverShown) {
