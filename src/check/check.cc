@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -210,8 +211,8 @@ ActionStatements importStatements(std::string_view action, std::string_view dele
 }
 
 // Every statement of the six data actions. getstate's ALTER statements are
-// left out: preparing DDL says nothing about the columns, and the columns
-// they add are checked through the statements that use them.
+// left out: the mapping columns they add show through the statements that
+// use them.
 std::vector<ActionStatements> statementsOfTheActions() {
   return {
       {"getdata", {{"export query", exports::kPenFeedingQuery}}},
