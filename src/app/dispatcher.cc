@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "app/version.h"
+#include "check/check.h"
 #include "exports/exports.h"
 #include "imports/imports.h"
 #include "platform/console.h"
@@ -34,6 +36,7 @@ const Action kActions[] = {
     {"senddatafeed", PathCheck::kExist, imports::sendDataFeed},
     {"feedgdailycost", PathCheck::kExist, imports::feedGDailyCost},
     {"getstate", PathCheck::kNone, schema::getstate},
+    {"check", PathCheck::kNone, [] { return check::check(kVersion); }},
 };
 
 }  // namespace

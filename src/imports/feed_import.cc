@@ -4,6 +4,7 @@
 #include "imports/frame.h"
 #include "imports/imports.h"
 #include "imports/staging.h"
+#include "imports/statements.h"
 
 namespace feedbridge::imports {
 
@@ -15,9 +16,13 @@ const MergeStatement kFeedMerges[] = {
 
 }  // namespace
 
+const std::string_view kFeedDeleteSql = "delete from vdl_senddatafeed where getDate = ?";
+
+std::span<const MergeStatement> feedMerges() { return kFeedMerges; }
+
 Error sendDataFeed() {
   ImportAction<exchange::Senddatafeed> action;
-  action.deleteSql = "delete from vdl_senddatafeed where getDate = ?";
+  action.deleteSql = kFeedDeleteSql;
   action.deleteMessage = "delete err";
   action.stagingSql = kFeedStagingInsert;
   action.stagingMessage = "insert err";

@@ -4,6 +4,7 @@
 #include "imports/frame.h"
 #include "imports/imports.h"
 #include "imports/staging.h"
+#include "imports/statements.h"
 
 namespace feedbridge::imports {
 
@@ -29,9 +30,13 @@ const MergeStatement kPenGroupMerges[] = {
 
 }  // namespace
 
+const std::string_view kPenGroupDeleteSql = "delete from vdl_feedgdailycost where getDate = ?";
+
+std::span<const MergeStatement> penGroupMerges() { return kPenGroupMerges; }
+
 Error feedGDailyCost() {
   ImportAction<exchange::Feedgdailycost> action;
-  action.deleteSql = "delete from vdl_feedgdailycost where getDate = ?";
+  action.deleteSql = kPenGroupDeleteSql;
   action.deleteMessage = "delete err";
   action.logParseFailure = true;
   action.stagingSql = kPenGroupStagingInsert;

@@ -6,6 +6,7 @@
 #include "imports/frame.h"
 #include "imports/imports.h"
 #include "imports/staging.h"
+#include "imports/statements.h"
 
 namespace feedbridge::imports {
 
@@ -85,9 +86,13 @@ const MergeStatement kRecipeMerges[] = {
 
 }  // namespace
 
+const std::string_view kRecipeDeleteSql = "delete from vdl_senddatarecipe where getDate = ?";
+
+std::span<const MergeStatement> recipeMerges() { return kRecipeMerges; }
+
 Error sendDataRecipe() {
   ImportAction<exchange::Senddatarecipe> action;
-  action.deleteSql = "delete from vdl_senddatarecipe where getDate = ?";
+  action.deleteSql = kRecipeDeleteSql;
   action.deleteMessage = "delete vdl_senddatarecipe err";
   action.stagingSql = kRecipeStagingInsert;
   // The failure line carries the whole statement right after the message.

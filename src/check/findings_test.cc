@@ -1,0 +1,149 @@
+#include "check/findings.h"
+
+#include <gtest/gtest.h>
+
+#include "setting/ini.h"
+
+namespace feedbridge::check {
+namespace {
+
+TEST(FindingsTest, KnownKeysAreExact) {
+  static const struct {
+    const char* key;
+    bool known;
+  } kCases[] = {
+      {"Host", true},  {"FarmCode", true}, {"ShowSqllog", true},  {"TablePrefix", true},
+      {"host", false}, {"HOST", false},    {"ShowSqlLog", false}, {"Host ", false},
+      {"Port", false}, {"", false},
+  };
+  for (const auto& c : kCases) EXPECT_EQ(c.known, isKnownKey(c.key)) << c.key;
+}
+
+TEST(FindingsTest, ClosestKnownKey) {
+  static const struct {
+    const char* key;
+    const char* meant;
+  } kCases[] = {
+      {"host", "Host"},  // letter case only
+      {"FARMCODE", "FarmCode"},
+      {"ShowSqlLog", "ShowSqllog"},
+      {"Hots", "Host"},           // two letters swapped
+      {"Fram Code", "FarmCode"},  // swapped, and a blank
+      {"Hostt", "Host"},
+      {"Usr", "User"},
+      {"Pasword", "Password"},
+      {"Farm Code", "FarmCode"},
+      {"Colour", ""},  // nothing close
+      {"Port", ""},
+      {"DatabaseName", ""},
+  };
+  for (const auto& c : kCases) EXPECT_EQ(c.meant, closestKnownKey(c.key)) << c.key;
+}
+
+TEST(FindingsTest, EqualIgnoringCase) {
+  EXPECT_TRUE(equalIgnoringCase("farmcode", "FarmCode"));
+  EXPECT_FALSE(equalIgnoringCase("FarmCod", "FarmCode"));
+  EXPECT_FALSE(equalIgnoringCase("Hots", "Host"));
+}
+
+TEST(FindingsTest, SectionMeantAsDatabase) {
+  static const struct {
+    const char* file;
+    const char* meant;
+  } kCases[] = {
+      {"[Database]\nHost = a\n", "Database"},
+      {"[ database ]\nHost = a\n", " database "},
+      {"[DATABASE]\n", "DATABASE"},
+      {"[server]\nHost = a\n", ""},
+      {"Host = a\n", ""},
+  };
+  for (const auto& c : kCases) {
+    setting::IniFile file;
+    ASSERT_TRUE(setting::loadIni(c.file, &file).ok()) << c.file;
+    EXPECT_EQ(c.meant, sectionMeantAsDatabase(file)) << c.file;
+  }
+}
+
+TEST(FindingsTest, FirstNonUtf8Line) {
+  static const struct {
+    std::string bytes;
+    size_t line;
+  } kCases[] = {
+      {"[database]\nFarmCode = F01\n", 0},
+      {"[database]\nFarmCode = 牧场一\n", 0},
+      {"\xEF\xBB\xBF[database]\nFarmCode = F01\n", 0},   // byte order mark
+      {"[database]\nFarmCode = \xEF\xBF\xBD\n", 0},      // U+FFFD written as such
+      {"[database]\nFarmCode = \xC4\xC1\xB3\xA1\n", 2},  // code page 936
+      {"[database]\r\nHost = a\r\nFarmCode = F\xB0\xA1\r\n", 3},
+      {"\xB0\xA1", 1},
+      {"[database]\nFarmCode = \xE7\x89", 2},    // cut short at the end
+      {"[database]\nHost = \xED\xA0\x80\n", 2},  // a surrogate
+      {"", 0},
+  };
+  for (const auto& c : kCases) EXPECT_EQ(c.line, firstNonUtf8Line(c.bytes)) << c.bytes;
+}
+
+TEST(FindingsTest, StartsAsUtf16) {
+  EXPECT_TRUE(startsAsUtf16(std::string("\xFF\xFE[\0d\0", 6)));
+  EXPECT_TRUE(startsAsUtf16(std::string("\xFE\xFF\0[\0d", 6)));
+  EXPECT_FALSE(startsAsUtf16("\xEF\xBB\xBF[database]"));
+  EXPECT_FALSE(startsAsUtf16("[database]"));
+  EXPECT_FALSE(startsAsUtf16(""));
+}
+
+TEST(FindingsTest, ModeFlagsTurnedOff) {
+  using Flags = std::vector<std::string_view>;
+  static const struct {
+    const char* mode;
+    Flags flags;
+  } kCases[] = {
+      {"", {}},
+      {"STRICT_TRANS_TABLES,ERROR_FOR_DIVISION_BY_ZERO,NO_ENGINE_SUBSTITUTION", {}},
+      {"ONLY_FULL_GROUP_BY,STRICT_TRANS_TABLES,NO_ZERO_IN_DATE", {"ONLY_FULL_GROUP_BY"}},
+      {"NO_BACKSLASH_ESCAPES", {"NO_BACKSLASH_ESCAPES"}},
+      {"REAL_AS_FLOAT,PIPES_AS_CONCAT,ANSI_QUOTES,IGNORE_SPACE,ONLY_FULL_GROUP_BY,ANSI",
+       {"ONLY_FULL_GROUP_BY", "ANSI_QUOTES", "PIPES_AS_CONCAT"}},
+      // Whole flags only.
+      {"NO_ONLY_FULL_GROUP_BY,ANSI_QUOTES_X", {}},
+  };
+  for (const auto& c : kCases) EXPECT_EQ(c.flags, modeFlagsTurnedOff(c.mode)) << c.mode;
+}
+
+TEST(FindingsTest, UtcOffsetText) {
+  static const struct {
+    int minutes;
+    const char* text;
+  } kCases[] = {
+      {0, "UTC+00:00"},   {480, "UTC+08:00"},  {-210, "UTC-03:30"},
+      {345, "UTC+05:45"}, {-720, "UTC-12:00"},
+  };
+  for (const auto& c : kCases) EXPECT_EQ(c.text, utcOffsetText(c.minutes)) << c.minutes;
+}
+
+TEST(FindingsTest, CivilSeconds) {
+  EXPECT_EQ(0, civilSeconds(1970, 1, 1, 0, 0, 0));
+  EXPECT_EQ(951782400, civilSeconds(2000, 2, 29, 0, 0, 0));
+  EXPECT_EQ(1609851845, civilSeconds(2021, 1, 5, 13, 4, 5));
+  EXPECT_EQ(-86400, civilSeconds(1969, 12, 31, 0, 0, 0));
+}
+
+TEST(FindingsTest, StatementLabel) {
+  static const struct {
+    const char* sql;
+    const char* label;
+  } kCases[] = {
+      {"UPDATE feed\nJOIN vdl_senddatarecipe xf ON x", "UPDATE feed"},
+      {"UPDATE feedtemplet SET TNAME=CONCAT(LEFT(TNAME,4),'_del')", "UPDATE feedtemplet"},
+      {"INSERT INTO feed(feedcode,FNAME)\nSELECT", "INSERT INTO feed"},
+      {"INSERT INTO feedp (BNAME,vdlFeedpName)", "INSERT INTO feedp"},
+      {"DELETE ftdetail\nFROM feedtemplet", "DELETE ftdetail"},
+      {"delete from vdl_senddatafeed where getDate = ?", "delete from vdl_senddatafeed"},
+      {"call vdl_synfeeddata(?)", "call vdl_synfeeddata"},
+      {"\n\tSELECT 1", "SELECT 1"},
+      {"", ""},
+  };
+  for (const auto& c : kCases) EXPECT_EQ(c.label, statementLabel(c.sql)) << c.sql;
+}
+
+}  // namespace
+}  // namespace feedbridge::check

@@ -1,0 +1,360 @@
+// The check action against the local server: a ready database, each kind of
+// missing thing, a server that cannot be reached or refuses the login, the
+// settings findings, and a database left exactly as it was.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "app/version.h"
+#include "db_util.h"
+#include "imports/statements.h"
+
+namespace feedbridge::test {
+namespace {
+
+// Whether the output holds this line exactly.
+bool hasLine(const std::string& out, const std::string& line) {
+  return ("\n" + out).find("\n" + line + "\n") != std::string::npos;
+}
+
+// Every error log line of a normalised output, in order.
+std::vector<std::string> errorLines(const std::string& log) {
+  std::vector<std::string> lines;
+  std::regex line(R"(\[E\]  [^\n]*)");
+  for (auto it = std::sregex_iterator(log.begin(), log.end(), line); it != std::sregex_iterator();
+       ++it) {
+    lines.push_back(it->str());
+  }
+  return lines;
+}
+
+// The schema of feedhall2 (tables, columns, routines) and a checksum of
+// every table's rows, as one text.
+std::string databaseState() {
+  std::string state;
+  for (const auto& row : sqlRows(
+           "SELECT TABLE_NAME, COLUMN_NAME, COLUMN_TYPE, IS_NULLABLE, IFNULL(COLUMN_DEFAULT,'-') "
+           "FROM information_schema.COLUMNS WHERE TABLE_SCHEMA='feedhall2' "
+           "ORDER BY TABLE_NAME, ORDINAL_POSITION")) {
+    for (const std::string& v : row) state += v + "|";
+    state += "\n";
+  }
+  for (const auto& row :
+       sqlRows("SELECT ROUTINE_NAME, LAST_ALTERED FROM information_schema.ROUTINES "
+               "WHERE ROUTINE_SCHEMA='feedhall2' ORDER BY ROUTINE_NAME")) {
+    state += row[0] + " " + row[1] + "\n";
+  }
+  std::string tables;
+  for (const auto& row : sqlRows("SELECT TABLE_NAME FROM information_schema.TABLES "
+                                 "WHERE TABLE_SCHEMA='feedhall2' ORDER BY TABLE_NAME")) {
+    tables += (tables.empty() ? "" : ",") + row[0];
+    state += row[0] + " rows " + sqlValue("SELECT COUNT(*) FROM " + row[0]) + "\n";
+  }
+  for (const auto& row : sqlRows("CHECKSUM TABLE " + tables + " EXTENDED")) {
+    state += row[0] + " " + row[1] + "\n";
+  }
+  return state;
+}
+
+class CheckTest : public ::testing::Test {
+ protected:
+  void SetUp() override { resetDatabase(true); }
+
+  RunResult check() { return bridge_.run({"-a", "check"}); }
+
+  // A failed check: its problems as error lines, the summary last, no result line.
+  void expectFailed(const RunResult& r, const std::string& context) {
+    std::string log = normalizeLog(r.out);
+    std::vector<std::string> problems = errorLines(log);
+    ASSERT_FALSE(problems.empty()) << context << "\n" << log;
+    const size_t n = problems.size() - 1;
+    EXPECT_EQ("[E]  fail " + std::to_string(n) + (n == 1 ? " problem found" : " problems found"),
+              problems.back())
+        << context << "\n"
+        << log;
+    EXPECT_TRUE(log.size() >= problems.back().size() + 1 &&
+                log.compare(log.size() - problems.back().size() - 1, std::string::npos,
+                            problems.back() + "\n") == 0)
+        << context << ": the summary is not last\n"
+        << log;
+    EXPECT_FALSE(hasLine(log, "1")) << context << "\n" << log;
+    EXPECT_EQ(0, r.status) << context;
+  }
+
+  BridgeDir bridge_;
+};
+
+TEST_F(CheckTest, ReadyDatabaseEndsWithTheResultLine) {
+  RunResult r = check();
+  EXPECT_EQ(0, r.status);
+  EXPECT_EQ("", r.err);
+  EXPECT_EQ(std::string::npos, r.out.find("[E]")) << r.out;
+  // The settings first, then the server and the database, in this order.
+  const std::string head = std::string("feedbridge ") + app::kVersion +
+                           "\nsettings: " + bridge_.path() + "app.ini\nHost: " + testDbHost() +
+                           " (port 3326)\nUser: " + testDbUser() +
+                           "\nPassword: set (not shown)\nFarmCode: F01\n"
+                           "server: reached, login accepted\ndatabase feedhall2: present\n"
+                           "statements of getdata: 1 prepared\n"
+                           "statements of getdatamix: 1 prepared\n"
+                           "statements of getdataresi: 1 prepared\n"
+                           "statements of senddatarecipe: 10 prepared\n"
+                           "statements of senddatafeed: 3 prepared\n"
+                           "statements of feedgdailycost: 4 prepared\n"
+                           "procedure vdl_synfeeddata: present, 1 argument\n"
+                           "server: ";
+  EXPECT_EQ(head, r.out.substr(0, head.size())) << r.out;
+  EXPECT_TRUE(hasLine(r.out, "SQL mode: the bridge turns off for its sessions: none")) << r.out;
+  EXPECT_TRUE(std::regex_search(
+      r.out,
+      std::regex(
+          R"(\nmax_allowed_packet: \d+ bytes \(the largest record an import can stage\)\n)")))
+      << r.out;
+  EXPECT_TRUE(std::regex_search(
+      r.out,
+      std::regex(
+          R"(\nclock: server and this PC agree \(difference \d+ s, both UTC[+-]\d\d:\d\d\)\n1\n$)")))
+      << r.out;
+}
+
+TEST_F(CheckTest, EachMissingThingIsNamed) {
+  static const struct {
+    const char* breakage;
+    const char* sql;
+    const char* problem;  // the start of the error line that names it
+  } kCases[] = {
+      {"mapping column missing", "ALTER TABLE feed DROP COLUMN vdlFeedName",
+       "[E]  statement of senddatarecipe (merge 2: UPDATE feed) cannot be prepared: Error 1054: "
+       "Unknown column 'feed.vdlFeedName'"},
+      {"staging table missing", "DROP TABLE vdl_senddatafeed",
+       "[E]  statement of senddatafeed (staging insert) cannot be prepared: Error 1146: Table "
+       "'feedhall2.vdl_senddatafeed' doesn't exist"},
+      {"procedure missing", "DROP PROCEDURE vdl_synfeeddata",
+       "[E]  procedure vdl_synfeeddata does not exist in feedhall2: senddatafeed calls it"},
+      {"procedure with two arguments",
+       "DROP PROCEDURE vdl_synfeeddata; "
+       "CREATE PROCEDURE vdl_synfeeddata(IN d VARCHAR(20), IN n INT) BEGIN END",
+       "[E]  procedure vdl_synfeeddata takes 2 arguments: senddatafeed calls it with one"},
+      {"procedure without arguments",
+       "DROP PROCEDURE vdl_synfeeddata; CREATE PROCEDURE vdl_synfeeddata() BEGIN END",
+       "[E]  procedure vdl_synfeeddata takes 0 arguments"},
+      {"database missing", "DROP DATABASE feedhall2",
+       "[E]  database feedhall2 does not exist on this server: Error 1049: Unknown database "
+       "'feedhall2'"},
+  };
+  for (const auto& c : kCases) {
+    resetDatabase(true);
+    sqlExec(c.sql);
+    RunResult r = check();
+    expectFailed(r, c.breakage);
+    std::vector<std::string> problems = errorLines(normalizeLog(r.out));
+    bool named = false;
+    for (const std::string& p : problems) named = named || p.rfind(c.problem, 0) == 0;
+    EXPECT_TRUE(named) << c.breakage << "\n" << normalizeLog(r.out);
+  }
+  resetDatabase(true);  // the other suites expect the database to be there
+}
+
+TEST_F(CheckTest, MissingMappingColumnFailsOnlyTheStatementsThatUseIt) {
+  sqlExec("ALTER TABLE feedp DROP COLUMN vdlFeedpName");
+  RunResult r = check();
+  expectFailed(r, "vdlFeedpName");
+  std::string log = normalizeLog(r.out);
+  std::vector<std::string> problems = errorLines(log);
+  ASSERT_EQ(3u, problems.size()) << log;
+  EXPECT_EQ(
+      "[E]  statement of feedgdailycost (merge 1: UPDATE feedp) cannot be prepared: Error 1054: "
+      "Unknown column 'feedp.vdlFeedpName' in 'SET'",
+      problems[0]);
+  EXPECT_EQ(
+      "[E]  statement of feedgdailycost (merge 2: INSERT INTO feedp) cannot be prepared: Error "
+      "1054: Unknown column 'feedp.vdlFeedpName' in 'ON'",
+      problems[1]);
+  EXPECT_EQ("[E]  fail 2 problems found", problems[2]);
+  EXPECT_TRUE(hasLine(log, "statements of feedgdailycost: 2 of 4 prepared")) << log;
+  EXPECT_TRUE(hasLine(log, "statements of senddatarecipe: 10 prepared")) << log;
+  // The later checks still ran.
+  EXPECT_TRUE(hasLine(log, "procedure vdl_synfeeddata: present, 1 argument")) << log;
+}
+
+TEST_F(CheckTest, ServerThatCannotBeReached) {
+  bridge_.writeIni(
+      "[database]\nHost = 127.0.0.78\nUser = u\nPassword = `Pw-7731#x`\n"
+      "FarmCode = F01\n");
+  RunResult r = check();
+  expectFailed(r, "unreachable");
+  std::string log = normalizeLog(r.out);
+  std::vector<std::string> problems = errorLines(log);
+  ASSERT_EQ(2u, problems.size()) << log;
+  EXPECT_EQ(0u, problems[0].find("[E]  the server cannot be reached: ")) << log;
+  EXPECT_NE(std::string::npos, problems[0].find("127.0.0.78")) << log;
+  EXPECT_TRUE(hasLine(log, "Host: 127.0.0.78 (port 3326)")) << log;
+  EXPECT_TRUE(hasLine(
+      log, "skipped: the statements, the procedure and the server's settings (no database)"))
+      << log;
+  EXPECT_EQ(std::string::npos, (r.out + r.err).find("Pw-7731#x"));
+}
+
+TEST_F(CheckTest, HostWithAPort) {
+  bridge_.writeIni("[database]\nHost = " + testDbHost() + ":3306\nUser = " + testDbUser() +
+                   "\nPassword = `" + testDbPassword() + "`\nFarmCode = F01\n");
+  RunResult r = check();
+  expectFailed(r, "host with a port");
+  std::string log = normalizeLog(r.out);
+  std::vector<std::string> problems = errorLines(log);
+  ASSERT_EQ(3u, problems.size()) << log;
+  EXPECT_EQ("[E]  Host " + testDbHost() +
+                ":3306 holds a port, and the bridge always adds port 3326 itself: write Host = " +
+                testDbHost(),
+            problems[0]);
+  EXPECT_EQ(0u, problems[1].find("[E]  the server cannot be reached: ")) << log;
+}
+
+TEST_F(CheckTest, MissingSettingsFileIsFatalAsForEveryAction) {
+  unlink((bridge_.path() + "app.ini").c_str());
+  RunResult r = check();
+  EXPECT_EQ("", r.out);
+  EXPECT_EQ(1, r.status);
+  EXPECT_TRUE(std::regex_match(
+      r.err, std::regex(R"(\d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2} setting\.Setup, fail to parse )"
+                        R"('conf/app\.ini': open .*app\.ini: no such file or directory\n)")))
+      << r.err;
+}
+
+TEST_F(CheckTest, WrongPasswordIsNeverShown) {
+  const std::string password = "Wrong-Secret-4711";
+  bridge_.writeIni("[database]\nHost = " + testDbHost() + "\nUser = " + testDbUser() +
+                   "\nPassword = `" + password + "`\nFarmCode = F01\nShowSqllog = true\n");
+  RunResult r = check();
+  expectFailed(r, "wrong password");
+  std::string log = normalizeLog(r.out);
+  std::vector<std::string> problems = errorLines(log);
+  ASSERT_EQ(2u, problems.size()) << log;
+  // The server names the login with the address it saw the client come from.
+  EXPECT_TRUE(std::regex_match(
+      problems[0],
+      std::regex(R"(\[E\]  the server refused the login: Error 1045: Access denied for user ')" +
+                 testDbUser() +
+                 R"('@'[^']*' \(using password: YES\); correct User and Password in app\.ini)")))
+      << problems[0];
+  EXPECT_EQ(std::string::npos, (r.out + r.err).find(password)) << r.out;
+  EXPECT_EQ(std::string::npos, (r.out + r.err).find("4711")) << r.out;
+}
+
+TEST_F(CheckTest, SettingsFindingsSayHowToMendThem) {
+  // A key in the wrong case, a misspelt key, an unknown one, and a value
+  // saved in code page 936 instead of UTF-8.
+  bridge_.writeIni(
+      BridgeDir::iniFor("Farmcode = F01\nShowSqlLgo = yes\nColour = red\n"
+                        "TablePrefix = \xC4\xC1\n"));
+  RunResult r = check();
+  expectFailed(r, "settings");
+  std::string log = normalizeLog(r.out);
+  EXPECT_EQ(
+      (std::vector<std::string>{
+          "[E]  app.ini [database]: the key Farmcode is not one the bridge reads (key names are "
+          "case-sensitive): write it as FarmCode",
+          "[E]  app.ini [database]: the key ShowSqlLgo is not one the bridge reads: did you mean "
+          "ShowSqllog?",
+          "[E]  app.ini [database]: the key Colour is not one the bridge reads: remove it or "
+          "correct its name",
+          "[E]  app.ini is not UTF-8 (line 8), so FarmCode and other values reach the bridge "
+          "garbled: save it again with the encoding UTF-8",
+          "[E]  fail 4 problems found",
+      }),
+      errorLines(log));
+  EXPECT_TRUE(hasLine(log, "FarmCode: not set")) << log;
+  // The settings findings come before the server's.
+  EXPECT_LT(log.find("[E]  app.ini is not UTF-8"), log.find("server: reached, login accepted"));
+  EXPECT_TRUE(hasLine(log, "procedure vdl_synfeeddata: present, 1 argument")) << log;
+}
+
+// Server settings changed for one test and put back however it ends; they
+// apply to the connections the bridge opens afterwards.
+class CheckServerSettingsTest : public CheckTest {
+ protected:
+  void SetUp() override {
+    CheckTest::SetUp();
+    savedMode_ = sqlValue("SELECT @@GLOBAL.sql_mode");
+    savedZone_ = sqlValue("SELECT @@GLOBAL.time_zone");
+  }
+  void TearDown() override {
+    sqlExec("SET GLOBAL sql_mode = '" + savedMode_ + "', GLOBAL time_zone = '" + savedZone_ + "'");
+  }
+
+  std::string savedMode_;
+  std::string savedZone_;
+};
+
+TEST_F(CheckServerSettingsTest, NamesTheModeFlagsTheBridgeTurnsOff) {
+  sqlExec(
+      "SET GLOBAL sql_mode = CONCAT(@@GLOBAL.sql_mode, ',NO_BACKSLASH_ESCAPES,PIPES_AS_CONCAT')");
+  RunResult r = check();
+  EXPECT_TRUE(hasLine(r.out,
+                      "SQL mode: the bridge turns off for its sessions: "
+                      "PIPES_AS_CONCAT,NO_BACKSLASH_ESCAPES"))
+      << r.out;
+  // Flags the bridge deals with are not problems.
+  EXPECT_EQ(std::string::npos, r.out.find("[E]")) << r.out;
+}
+
+TEST_F(CheckServerSettingsTest, ServerInAnotherTimeZone) {
+  // No place on earth keeps a zone of 11 hours and 15 minutes west.
+  sqlExec("SET GLOBAL time_zone = '-11:15'");
+  RunResult r = check();
+  expectFailed(r, "time zone");
+  std::string log = normalizeLog(r.out);
+  std::vector<std::string> problems = errorLines(log);
+  ASSERT_EQ(2u, problems.size()) << log;
+  EXPECT_TRUE(std::regex_match(
+      problems[0],
+      std::regex(R"(\[E\]  the server's time zone is UTC-11:15, this PC's UTC[+-]\d\d:\d\d, and )"
+                 R"(staged rows get the server's time \(getTime\): set the server's time_zone to )"
+                 R"(this PC's zone)")))
+      << log;
+  // The clocks themselves agree: only the zone is reported.
+  EXPECT_TRUE(std::regex_search(
+      log,
+      std::regex(R"(\nclock: server UTC-11:15, this PC UTC[+-]\d\d:\d\d, difference [01] s\n)")))
+      << log;
+}
+
+TEST_F(CheckTest, ChangesNothingAndLogsWhatItPrepares) {
+  // Rows that a delete, a staging insert or a merge would change if any of
+  // them ran: staged rows under today's date (the check's working date) and
+  // a template marked deleted.
+  sqlExec(
+      "INSERT INTO vdl_senddatafeed (getDate, getTime, FeedCode, FeedName) "
+      "VALUES (CURDATE(), NOW(), 'F9', 'Hay');"
+      "INSERT INTO vdl_senddatarecipe (getDate, getTime, RecipeCode, RecipeName, FeedCode, "
+      "FeedName) VALUES (CURDATE(), NOW(), 'R1', 'Cows', 'F9', 'Hay');"
+      "INSERT INTO vdl_feedgdailycost (getDate, getTime, Group_Name, RealCowAmount) "
+      "VALUES (CURDATE(), NOW(), 'Pen 1', 40);"
+      "INSERT INTO feedtemplet (TNAME, isDelete) VALUES ('Old recipe', 1);");
+  const std::string before = databaseState();
+  bridge_.writeIni(BridgeDir::iniFor("FarmCode = F01\nShowSqllog = true\n"));
+  RunResult r = check();
+  EXPECT_EQ(before, databaseState());
+  EXPECT_EQ(std::string::npos, r.out.find("[E]")) << r.out;
+  ASSERT_GE(r.out.size(), 2u);
+  EXPECT_EQ("\n1\n", r.out.substr(r.out.size() - 3));
+  // Each prepared statement has its SQL log entry, without arguments.
+  for (std::string_view sql :
+       {imports::kFeedDeleteSql, imports::kRecipeDeleteSql, imports::kPenGroupDeleteSql}) {
+    EXPECT_TRUE(std::regex_search(
+        r.out,
+        std::regex(
+            R"(\[feedbridge\] \[info\]  \d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2}\.\d{6} \[SQL\] )" +
+            std::string(sql).replace(sql.find('?'), 1, "\\?") + R"( \[\])")))
+        << sql << "\n"
+        << r.out;
+  }
+  EXPECT_NE(std::string::npos, r.out.find("[SQL] call vdl_synfeeddata(?) []")) << r.out;
+  EXPECT_EQ(std::string::npos, r.out.find("ALTER TABLE")) << r.out;
+}
+
+}  // namespace
+}  // namespace feedbridge::test
