@@ -84,10 +84,19 @@ namespace {
 // that kept one of them would bring its flags back. Everything else, the
 // strictness flags above all, stays as the farm's server has it.
 constexpr const char* kForeignModes[] = {
-    "ONLY_FULL_GROUP_BY", "ANSI_QUOTES", "PIPES_AS_CONCAT",    "NO_BACKSLASH_ESCAPES",
-    "IGNORE_SPACE",       "HIGH_NOT_PRECEDENCE", "PAD_CHAR_TO_FULL_LENGTH",
-    "ANSI",               "DB2",         "MAXDB",              "MSSQL",
-    "ORACLE",             "POSTGRESQL",
+    "ONLY_FULL_GROUP_BY",
+    "ANSI_QUOTES",
+    "PIPES_AS_CONCAT",
+    "NO_BACKSLASH_ESCAPES",
+    "IGNORE_SPACE",
+    "HIGH_NOT_PRECEDENCE",
+    "PAD_CHAR_TO_FULL_LENGTH",
+    "ANSI",
+    "DB2",
+    "MAXDB",
+    "MSSQL",
+    "ORACLE",
+    "POSTGRESQL",
 };
 
 std::string buildSessionSetup() {
@@ -148,9 +157,13 @@ Error Connection::open(const ConnectParams& params, std::unique_ptr<Connection>*
 }
 
 void Connection::markBrokenIfLost() {
+  // A MySQL 8.0 server names the connection it closes for idleness with
+  // this error before it closes it.
+  constexpr unsigned kClosedForIdleness = 4031;
   unsigned code = mysql_errno(handle_.get());
   if (code == CR_SERVER_GONE_ERROR || code == CR_SERVER_LOST || code == CR_CONNECTION_ERROR ||
-      code == CR_COMMANDS_OUT_OF_SYNC || code == ER_CONNECTION_KILLED) {
+      code == CR_COMMANDS_OUT_OF_SYNC || code == ER_CONNECTION_KILLED ||
+      code == kClosedForIdleness) {
     broken_ = true;
   }
 }

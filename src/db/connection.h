@@ -93,7 +93,7 @@ class Connection {
 
   std::unique_ptr<MYSQL, MysqlCloser> handle_;
   bool broken_ = false;
-  size_t maxPacket_ = 0;     // 0: not asked yet
+  size_t maxPacket_ = 0;        // 0: not asked yet
   int rollbackOnTimeout_ = -1;  // -1: not asked yet, else 0 or 1
 };
 

@@ -7,8 +7,8 @@
 // From the client's plugin interface; its header needs one that the Linux
 // development package does not ship.
 extern "C" struct st_mysql_client_plugin* STDCALL mysql_client_find_plugin(MYSQL* mysql,
-                                                                          const char* name,
-                                                                          int type);
+                                                                           const char* name,
+                                                                           int type);
 
 namespace feedbridge::db {
 namespace {
@@ -42,8 +42,7 @@ TEST(AuthPluginTest, MysqlSha2PluginsAreAvailable) {
   std::unique_ptr<MYSQL, MysqlCloser> handle(mysql_init(nullptr));
   ASSERT_NE(nullptr, handle);
   for (const char* name : {"caching_sha2_password", "sha256_password", "mysql_native_password"}) {
-    EXPECT_NE(nullptr,
-              mysql_client_find_plugin(handle.get(), name, kAuthenticationPlugin))
+    EXPECT_NE(nullptr, mysql_client_find_plugin(handle.get(), name, kAuthenticationPlugin))
         << name << ": " << mysql_error(handle.get());
   }
 }

@@ -150,6 +150,12 @@ void Session::checkTransactionAfter(const Error& failure) {
   // keeps the transaction unless the error is one of those by which it rolls
   // back all of it or the connection is gone. (Its "in transaction" flag
   // cannot tell: a DDL statement commits implicitly, failed or not.)
+  if (tx_->broken()) {
+    // The connection is gone (or out of step), and the transaction with it.
+    lostError_ = failure;
+    lostToDeadlock_ = failure.code() == ER_LOCK_DEADLOCK;
+    return;
+  }
   switch (failure.code()) {
     case ER_LOCK_DEADLOCK:
       lostError_ = failure;

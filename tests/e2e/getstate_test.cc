@@ -39,10 +39,10 @@ const MappingColumn kColumns[] = {
 std::vector<std::string> mappingColumns() {
   std::vector<std::string> present;
   for (const MappingColumn& c : kColumns) {
-    std::string count = sqlValue(
-        std::string("SELECT COUNT(*) FROM information_schema.COLUMNS WHERE "
-                    "TABLE_SCHEMA='feedhall2' AND TABLE_NAME='") +
-        c.table + "' AND COLUMN_NAME='" + c.column + "'");
+    std::string count =
+        sqlValue(std::string("SELECT COUNT(*) FROM information_schema.COLUMNS WHERE "
+                             "TABLE_SCHEMA='feedhall2' AND TABLE_NAME='") +
+                 c.table + "' AND COLUMN_NAME='" + c.column + "'");
     if (count == "1") present.push_back(std::string(c.table) + "." + c.column);
   }
   return present;
@@ -62,12 +62,13 @@ TEST(GetstateTest, EveryStatementRunsWhateverTheColumnsBefore) {
                                          "feedtemplet.feedtempletCode",
                                          "feedtemplet.vdlFeedtempletName"};
   std::string fourStatements;
-  for (const MappingColumn& c : kColumns) fourStatements += std::string("<") + c.statement + " []\n";
+  for (const MappingColumn& c : kColumns)
+    fourStatements += std::string("<") + c.statement + " []\n";
   const struct {
     const char* name;
-    int presentBefore;      // how many of the columns exist, from the first on
-    bool dropFeed;          // whether the table `feed` is missing
-    const char* end;        // the end step's entry
+    int presentBefore;  // how many of the columns exist, from the first on
+    bool dropFeed;      // whether the table `feed` is missing
+    const char* end;    // the end step's entry
     std::vector<std::string> after;
   } kCases[] = {
       {"none", 0, false, "COMMIT", kAll},
@@ -75,7 +76,10 @@ TEST(GetstateTest, EveryStatementRunsWhateverTheColumnsBefore) {
       {"first and second", 2, false, "COMMIT", kAll},
       {"all but the fourth", 3, false, "COMMIT", kAll},
       {"all", 4, false, "ROLL BACK", kAll},
-      {"table feed missing", 0, true, "COMMIT",
+      {"table feed missing",
+       0,
+       true,
+       "COMMIT",
        {"feedp.vdlFeedpName", "feedtemplet.feedtempletCode", "feedtemplet.vdlFeedtempletName"}},
   };
   BridgeDir bridge(BridgeDir::iniFor("ShowSqllog = true\n"));
