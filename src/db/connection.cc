@@ -1,6 +1,7 @@
 #include "db/connection.h"
 
 #include <errmsg.h>
+#include <mysqld_error.h>
 
 #include <cstdlib>
 
@@ -51,8 +52,8 @@ bool drainResults(MYSQL_STMT* stmt) {
 bool isServerError(unsigned code) { return code < CR_MIN_ERROR || code > CR_MAX_ERROR; }
 
 Error errorFrom(unsigned code, const char* message) {
-  if (isServerError(code)) return Error("Error " + std::to_string(code) + ": " + message);
-  return Error(message);
+  if (isServerError(code)) return Error("Error " + std::to_string(code) + ": " + message, code);
+  return Error(message, code);
 }
 
 }  // namespace
@@ -61,6 +62,67 @@ Error mysqlError(MYSQL* handle) { return errorFrom(mysql_errno(handle), mysql_er
 
 Error stmtError(MYSQL_STMT* stmt) {
   return errorFrom(mysql_stmt_errno(stmt), mysql_stmt_error(stmt));
+}
+
+const char* connectionCharset(unsigned long serverVersion) {
+  return serverVersion >= 50503 ? "utf8mb4" : "utf8";
+}
+
+Error useConnectionCharset(MYSQL* handle, unsigned long serverVersion) {
+  const char* charset = connectionCharset(serverVersion);
+  if (std::string_view(charset) == "utf8mb4") return Error();
+  if (mysql_set_character_set(handle, charset) != 0) return mysqlError(handle);
+  return Error();
+}
+
+namespace {
+
+// SQL mode flags that change how the statements are compiled or parsed, or
+// what they give: the statements are written for the server's default
+// grammar, group by fewer columns than they select, and read CHAR values
+// without padding. The combination modes are named too, since a mode list
+// that kept one of them would bring its flags back. Everything else, the
+// strictness flags above all, stays as the farm's server has it.
+constexpr const char* kForeignModes[] = {
+    "ONLY_FULL_GROUP_BY",
+    "ANSI_QUOTES",
+    "PIPES_AS_CONCAT",
+    "NO_BACKSLASH_ESCAPES",
+    "IGNORE_SPACE",
+    "HIGH_NOT_PRECEDENCE",
+    "PAD_CHAR_TO_FULL_LENGTH",
+    "ANSI",
+    "DB2",
+    "MAXDB",
+    "MSSQL",
+    "ORACLE",
+    "POSTGRESQL",
+};
+
+std::string buildSessionSetup() {
+  // The server's own mode list, framed by commas so that each flag can be cut
+  // out whole; the frame goes again at the end. One statement, one round
+  // trip, whatever the server's mode holds.
+  std::string modes = "CONCAT(',', @@SESSION.sql_mode, ',')";
+  for (const char* flag : kForeignModes) {
+    modes = "REPLACE(" + modes + ", '," + flag + ",', ',')";
+  }
+  return "SET SESSION sql_mode = TRIM(BOTH ',' FROM " + modes +
+         "),"
+         // Decimal places of a division's intermediate result: the
+         // statements round quotients into the files.
+         " SESSION div_precision_increment = 4,"
+         // "auto_increment_column IS NULL" means what it says.
+         " SESSION sql_auto_is_null = 0,"
+         // Every row of a query, whatever limit the server's settings give.
+         " SESSION sql_select_limit = 18446744073709551615";
+}
+
+}  // namespace
+
+const std::string& sessionSetupStatement() {
+  static const std::string statement = buildSessionSetup();
+  return statement;
 }
 
 Error Connection::open(const ConnectParams& params, std::unique_ptr<Connection>* out) {
@@ -77,18 +139,31 @@ Error Connection::open(const ConnectParams& params, std::unique_ptr<Connection>*
   // utf8mb4 is the server's full UTF-8; the three-byte variant would refuse
   // characters outside the basic plane.
   mysql_options(h, MYSQL_SET_CHARSET_NAME, "utf8mb4");
+  // A MySQL 8 account logs in with caching_sha2_password by default. Over
+  // this unencrypted connection the client's plugin sends the password
+  // encrypted with the server's RSA public key, which it asks the server
+  // for whenever no key file is set; no option is needed for that, and
+  // none restricts the plugins the server may choose.
   if (!mysql_real_connect(h, host.c_str(), params.user.c_str(), params.password.c_str(),
                           params.database.c_str(), port, nullptr, 0)) {
     return mysqlError(h);
   }
+  Error e = useConnectionCharset(h, mysql_get_server_version(h));
+  if (!e.ok()) return e;
+  const std::string& setup = sessionSetupStatement();
+  if (mysql_real_query(h, setup.data(), setup.size()) != 0) return mysqlError(h);
   *out = std::move(conn);
   return Error();
 }
 
 void Connection::markBrokenIfLost() {
+  // A MySQL 8.0 server names the connection it closes for idleness with
+  // this error before it closes it.
+  constexpr unsigned kClosedForIdleness = 4031;
   unsigned code = mysql_errno(handle_.get());
   if (code == CR_SERVER_GONE_ERROR || code == CR_SERVER_LOST || code == CR_CONNECTION_ERROR ||
-      code == CR_COMMANDS_OUT_OF_SYNC) {
+      code == CR_COMMANDS_OUT_OF_SYNC || code == ER_CONNECTION_KILLED ||
+      code == kClosedForIdleness) {
     broken_ = true;
   }
 }
@@ -127,6 +202,36 @@ Error Connection::serverMaxPacket(size_t* out) {
     if (maxPacket_ == 0) return Error("max_allowed_packet: no value");
   }
   *out = maxPacket_;
+  return Error();
+}
+
+Error Connection::askValue(const char* sql, std::string* out) {
+  MYSQL* h = handle_.get();
+  if (mysql_query(h, sql) != 0) {
+    Error e = mysqlError(h);
+    markBrokenIfLost();
+    return e;
+  }
+  MYSQL_RES* res = mysql_store_result(h);
+  if (!res) {
+    Error e = mysqlError(h);
+    markBrokenIfLost();
+    return e;
+  }
+  MYSQL_ROW row = mysql_fetch_row(res);
+  out->assign(row && row[0] ? row[0] : "");
+  mysql_free_result(res);
+  return Error();
+}
+
+Error Connection::rollsBackOnLockTimeout(bool* out) {
+  if (rollbackOnTimeout_ < 0) {
+    std::string value;
+    Error e = askValue("SELECT @@innodb_rollback_on_timeout", &value);
+    if (!e.ok()) return e;
+    rollbackOnTimeout_ = value == "1" ? 1 : 0;
+  }
+  *out = rollbackOnTimeout_ == 1;
   return Error();
 }
 

@@ -27,8 +27,9 @@ struct ConnectParams {
 // this computer. Fails when the port is missing or not a number.
 Error splitAddress(const std::string& address, std::string* host, unsigned* port);
 
-// The text of the last error on a client handle: "Error <n>: <message>" for
-// an error that the server reported, the client's own message otherwise.
+// The last error on a client handle, with its number as the error's code:
+// text "Error <n>: <message>" for an error that the server reported, the
+// client's own message otherwise.
 Error mysqlError(MYSQL* handle);
 // The same for a prepared statement handle.
 Error stmtError(MYSQL_STMT* stmt);
@@ -41,11 +42,30 @@ struct StmtCloser {
 };
 using StmtHandle = std::unique_ptr<MYSQL_STMT, StmtCloser>;
 
+// The character set a connection asks for, given the server's version as
+// the client reports it (major*10000 + minor*100 + patch): the full UTF-8
+// "utf8mb4" where the server knows it (MySQL 5.5.3 and later, every MariaDB
+// since 5.5), else the three-byte "utf8".
+const char* connectionCharset(unsigned long serverVersion);
+
+// Makes the connection use connectionCharset(serverVersion). The login
+// already asked for utf8mb4; a server that does not know it fell back to its
+// own default, so there the character set is set again. Fails with the
+// server's error.
+Error useConnectionCharset(MYSQL* handle, unsigned long serverVersion);
+
+// The statement that prepares every new connection's session before any of
+// an action's statements: the server's SQL mode without the flags that
+// change how the statements are parsed or what they return, and the
+// settings that could make one server's results differ from another's.
+const std::string& sessionSetupStatement();
+
 // One open server connection, closed when the object goes away.
 class Connection {
  public:
   // Connects by TCP and logs in into the database, with the UTF-8 character
-  // set. No time limit applies.
+  // set, and prepares the session (sessionSetupStatement(); not part of the
+  // SQL log). No time limit applies.
   static Error open(const ConnectParams& params, std::unique_ptr<Connection>* out);
 
   MYSQL* handle() const { return handle_.get(); }
@@ -62,11 +82,19 @@ class Connection {
   // The largest command the server accepts (its max_allowed_packet), asked
   // once and then remembered. Fails with the query's error.
   Error serverMaxPacket(size_t* out);
+  // Whether the server rolls back the whole transaction, not just the
+  // statement, when a lock wait times out (its innodb_rollback_on_timeout),
+  // asked once and then remembered. Fails with the query's error.
+  Error rollsBackOnLockTimeout(bool* out);
 
  private:
+  // Runs a query whose answer is one value; *out gets its text.
+  Error askValue(const char* sql, std::string* out);
+
   std::unique_ptr<MYSQL, MysqlCloser> handle_;
   bool broken_ = false;
-  size_t maxPacket_ = 0;  // 0: not asked yet
+  size_t maxPacket_ = 0;        // 0: not asked yet
+  int rollbackOnTimeout_ = -1;  // -1: not asked yet, else 0 or 1
 };
 
 // Prepares `sql` on `conn`, binds every argument as a string and executes

@@ -53,16 +53,14 @@ Error Session::begin() {
 }
 
 Error Session::exec(std::string_view sql, const std::vector<std::string>& args) {
+  // Once the server has ended the transaction nothing more of this unit of
+  // work is sent; what is not sent leaves no SQL log entry.
+  if (inTransaction_ && transactionLost()) return lostError_;
   auto start = std::chrono::steady_clock::now();
   Error e;
-  if (inTransaction_ && transactionLost()) {
-    e = lostError_;
-  } else if (inTransaction_) {
-    // A statement that commits implicitly (DDL) leaves no transaction
-    // behind; only one that was open before the failure can be lost by it.
-    bool wasOpen = (tx_->handle()->server_status & SERVER_STATUS_IN_TRANS) != 0;
+  if (inTransaction_) {
     e = execute(*tx_, sql, args);
-    if (!e.ok() && wasOpen) checkTransactionAfter(e);
+    if (!e.ok()) checkTransactionAfter(e);
   } else {
     std::unique_ptr<Connection> conn;
     e = engine_.acquire(&conn);
@@ -148,18 +146,37 @@ void Session::execBulk(std::string_view sql, std::span<const std::vector<std::st
 }
 
 void Session::checkTransactionAfter(const Error& failure) {
-  MYSQL* h = tx_->handle();
-  unsigned code = mysql_errno(h);
-  // An error packet carries no status flags, so ask with a no-op statement,
-  // whose answer does: a lost connection or a cleared "in transaction" flag
-  // means the server has rolled the transaction back by itself.
-  if (code == CR_SERVER_GONE_ERROR || code == CR_SERVER_LOST || mysql_query(h, "DO 0") != 0) {
-    tx_->markBrokenIfLost();
+  // Decided by the failure's code alone: after a failed statement the server
+  // keeps the transaction unless the error is one of those by which it rolls
+  // back all of it or the connection is gone. (Its "in transaction" flag
+  // cannot tell: a DDL statement commits implicitly, failed or not.)
+  if (tx_->broken()) {
+    // The connection is gone (or out of step), and the transaction with it.
     lostError_ = failure;
-  } else if ((h->server_status & SERVER_STATUS_IN_TRANS) == 0) {
-    lostError_ = failure;
-    lostToDeadlock_ =
-        failure.text().rfind("Error " + std::to_string(ER_LOCK_DEADLOCK) + ":", 0) == 0;
+    lostToDeadlock_ = failure.code() == ER_LOCK_DEADLOCK;
+    return;
+  }
+  switch (failure.code()) {
+    case ER_LOCK_DEADLOCK:
+      lostError_ = failure;
+      lostToDeadlock_ = true;
+      break;
+    case ER_LOCK_TABLE_FULL:
+    case ER_CONNECTION_KILLED:
+    case CR_SERVER_GONE_ERROR:
+    case CR_SERVER_LOST:
+      lostError_ = failure;
+      break;
+    case ER_LOCK_WAIT_TIMEOUT: {
+      // The server undoes only the statement, unless it is set to roll back
+      // the whole transaction on a timeout. Not knowing which counts as lost:
+      // nothing more may then take effect.
+      bool rollsBack = true;
+      if (!tx_->rollsBackOnLockTimeout(&rollsBack).ok() || rollsBack) lostError_ = failure;
+      break;
+    }
+    default:
+      break;
   }
 }
 

@@ -72,7 +72,8 @@ class Session {
   // roll-back (a deadlock victim, a lock wait that rolled the transaction
   // back, a lost connection). From then on every statement and the commit
   // fail with the error that ended it: nothing more of this unit of work
-  // may take effect one statement at a time.
+  // may take effect one statement at a time, and a statement refused so is
+  // not sent and leaves no SQL log entry.
   bool transactionLost() const { return !lostError_.ok(); }
   // Whether the transaction was lost as a deadlock victim: the server rolled
   // back all of it, so the whole unit of work may safely run again.
@@ -80,8 +81,8 @@ class Session {
 
  private:
   Error endTransaction(const char* command, const char* logText);
-  // After a failed statement in the transaction: asks the server whether the
-  // transaction is still open and records its loss if not.
+  // After a failed statement in the transaction: records the transaction's
+  // loss when the failure's code is one by which the server ends it.
   void checkTransactionAfter(const Error& failure);
   // How many rows from the front of `rows` go into one bulk execution: 0
   // when none may (no open transaction, no support, a row alone too large).

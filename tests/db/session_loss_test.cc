@@ -1,0 +1,114 @@
+// A session's transaction after failed statements: which failures end it,
+// and what a session sends and logs once it has ended.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+#include "db/engine.h"
+#include "db/session.h"
+#include "db_util.h"
+
+namespace feedbridge::test {
+namespace {
+
+// Sends standard output to a file while alive; text() gives what was written.
+class StdoutToFile {
+ public:
+  StdoutToFile() : path_(dir_.path() + "out") {
+    std::fflush(stdout);
+    saved_ = dup(1);
+    FILE* f = std::fopen(path_.c_str(), "w");
+    dup2(fileno(f), 1);
+    std::fclose(f);
+  }
+  ~StdoutToFile() { restore(); }
+  std::string text() {
+    restore();
+    return readFile(path_);
+  }
+
+ private:
+  void restore() {
+    if (saved_ >= 0) {
+      std::fflush(stdout);
+      dup2(saved_, 1);
+      close(saved_);
+      saved_ = -1;
+    }
+  }
+  ScopedTempDir dir_;
+  std::string path_;
+  int saved_ = -1;
+};
+
+class SessionLossTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    resetDatabase(false);
+    sqlExec(
+        "CREATE TABLE t (id INT PRIMARY KEY, v INT) ENGINE=InnoDB;"
+        "INSERT INTO t VALUES (1, 0), (2, 0)");
+  }
+  db::Engine engine_{testConnectParams(), false};
+};
+
+TEST_F(SessionLossTest, FailedStatementsThatKeepTheTransaction) {
+  // Each fails, the server keeps the transaction, and what ran before and
+  // after it is committed. A failed DDL statement has committed implicitly
+  // all the same; the session goes on.
+  const char* kFailing[] = {
+      "INSERT INTO t VALUES (1, 1)",           // 1062 duplicate key
+      "INSERT INTO nothing VALUES (1)",        // 1146 no such table
+      "ALTER TABLE t ADD COLUMN v INT",        // 1060 duplicate column
+      "ALTER TABLE nothing ADD COLUMN w INT",  // 1146 in DDL
+      "SELEC 1",                               // 1064 syntax
+  };
+  int next = 10;
+  for (const char* sql : kFailing) {
+    db::Session s(engine_);
+    ASSERT_TRUE(s.begin().ok());
+    ASSERT_TRUE(s.exec("INSERT INTO t VALUES (?, 0)", {std::to_string(next++)}).ok());
+    EXPECT_FALSE(s.exec(sql).ok()) << sql;
+    EXPECT_FALSE(s.transactionLost()) << sql;
+    EXPECT_TRUE(s.exec("INSERT INTO t VALUES (?, 0)", {std::to_string(next++)}).ok()) << sql;
+    EXPECT_TRUE(s.commit().ok()) << sql;
+  }
+  EXPECT_EQ(std::to_string(2 + 2 * std::size(kFailing)), sqlValue("SELECT COUNT(*) FROM t"));
+}
+
+TEST_F(SessionLossTest, LostTransactionSendsAndLogsNothingMore) {
+  db::Engine logged(testConnectParams(), true);
+  db::Session a(logged), b(logged);
+  StdoutToFile out;
+  ASSERT_TRUE(a.begin().ok());
+  ASSERT_TRUE(b.begin().ok());
+  ASSERT_TRUE(a.exec("UPDATE t SET v = v + 1 WHERE id = ?", {"1"}).ok());
+  ASSERT_TRUE(b.exec("UPDATE t SET v = v + 10 WHERE id = ?", {"2"}).ok());
+  Error fromA;
+  std::thread waiter([&] { fromA = a.exec("UPDATE t SET v = v + 1 WHERE id = ?", {"2"}); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  Error fromB = b.exec("UPDATE t SET v = v + 10 WHERE id = ?", {"1"});
+  waiter.join();
+  ASSERT_NE(fromA.ok(), fromB.ok()) << fromA.text() << " / " << fromB.text();
+  db::Session& victim = fromA.ok() ? b : a;
+  const Error& lost = fromA.ok() ? fromB : fromA;
+  EXPECT_EQ(1213u, lost.code());
+  EXPECT_TRUE(victim.lostToDeadlock());
+  // Refused without being sent: the row stays away and the log stays silent.
+  EXPECT_EQ(lost.text(), victim.exec("INSERT INTO t VALUES (?, ?)", {"3", "33"}).text());
+  EXPECT_EQ(lost.text(), victim.commit().text());
+  (fromA.ok() ? a : b).rollback();
+  std::string log = out.text();
+  EXPECT_EQ(std::string::npos, log.find("[3 33]")) << log;
+  // The statement that lost the transaction was sent, and logged.
+  EXPECT_NE(std::string::npos,
+            log.find(fromA.ok() ? "v + 10 WHERE id = ? [1]" : "v + 1 WHERE id = ? [2]"))
+      << log;
+  EXPECT_EQ("0", sqlValue("SELECT COUNT(*) FROM t WHERE id = 3"));
+}
+
+}  // namespace
+}  // namespace feedbridge::test
