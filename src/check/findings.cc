@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdio>
 
+#include "db/connection.h"
 #include "exchange/utf8.h"
 
 namespace feedbridge::check {
@@ -14,12 +15,6 @@ namespace {
 constexpr std::array<std::string_view, 10> kKnownKeys = {
     "Type",       "User",          "Password",    "Host",        "Name",
     "ShowSqllog", "ShowGetSqllog", "CacheApiSql", "TablePrefix", "FarmCode"};
-
-// The SQL mode flags that the bridge's sessions run without, whatever the
-// server's own mode says: its statements are written for a server without
-// them. Keep in step with the session mode set when a connection opens.
-constexpr std::array<std::string_view, 4> kModeFlagsTurnedOff = {
-    "ONLY_FULL_GROUP_BY", "ANSI_QUOTES", "PIPES_AS_CONCAT", "NO_BACKSLASH_ESCAPES"};
 
 char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -108,7 +103,7 @@ bool startsAsUtf16(std::string_view bytes) {
 
 std::vector<std::string_view> modeFlagsTurnedOff(std::string_view sqlMode) {
   std::vector<std::string_view> held;
-  for (std::string_view flag : kModeFlagsTurnedOff) {
+  for (std::string_view flag : db::sqlModesTurnedOff()) {
     size_t start = 0;
     while (start <= sqlMode.size()) {
       size_t comma = sqlMode.find(',', start);

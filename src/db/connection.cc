@@ -83,7 +83,7 @@ namespace {
 // without padding. The combination modes are named too, since a mode list
 // that kept one of them would bring its flags back. Everything else, the
 // strictness flags above all, stays as the farm's server has it.
-constexpr const char* kForeignModes[] = {
+constexpr std::string_view kForeignModes[] = {
     "ONLY_FULL_GROUP_BY",
     "ANSI_QUOTES",
     "PIPES_AS_CONCAT",
@@ -104,8 +104,8 @@ std::string buildSessionSetup() {
   // out whole; the frame goes again at the end. One statement, one round
   // trip, whatever the server's mode holds.
   std::string modes = "CONCAT(',', @@SESSION.sql_mode, ',')";
-  for (const char* flag : kForeignModes) {
-    modes = "REPLACE(" + modes + ", '," + flag + ",', ',')";
+  for (std::string_view flag : kForeignModes) {
+    modes = "REPLACE(" + modes + ", '," + std::string(flag) + ",', ',')";
   }
   return "SET SESSION sql_mode = TRIM(BOTH ',' FROM " + modes +
          "),"
@@ -119,6 +119,8 @@ std::string buildSessionSetup() {
 }
 
 }  // namespace
+
+std::span<const std::string_view> sqlModesTurnedOff() { return kForeignModes; }
 
 const std::string& sessionSetupStatement() {
   static const std::string statement = buildSessionSetup();

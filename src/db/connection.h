@@ -59,6 +59,9 @@ Error useConnectionCharset(MYSQL* handle, unsigned long serverVersion);
 // change how the statements are parsed or what they return, and the
 // settings that could make one server's results differ from another's.
 const std::string& sessionSetupStatement();
+// The SQL mode flags that sessionSetupStatement() takes off the server's
+// mode, in that order.
+std::span<const std::string_view> sqlModesTurnedOff();
 
 // One open server connection, closed when the object goes away.
 class Connection {

@@ -7,8 +7,8 @@ namespace feedbridge::exports {
 // type 1: in the first branch the plan's own pen line, in the second the
 // pen line that names the plan in FLPID. Feed lines without a loading record
 // still give a row. Columns outside the sums and the grouping are taken from
-// one row of the group, as the server picks it (a server without
-// ONLY_FULL_GROUP_BY, as the mixing system runs it). The first branch leaves
+// one row of the group, as the server picks it (the bridge's sessions run
+// without ONLY_FULL_GROUP_BY, whatever the server's own mode). The first branch leaves
 // out the "add feed" lines (需加料); the second keeps them.
 const std::string_view kMixingQuery = R"sql(SELECT ? AS FarmCode,
        DATE_FORMAT(MixDate,'%Y-%m-%d') AS MixDate,

@@ -4,8 +4,8 @@ namespace feedbridge::exports {
 
 // Each branch groups one row per plan, feed line and pen line into one row
 // per pen, feed and shift. The columns outside the sums and the grouping are
-// taken from one row of the group, as the server picks it; this relies on a
-// server without ONLY_FULL_GROUP_BY, which the bridge leaves as it finds it.
+// taken from one row of the group, as the server picks it; the bridge's
+// sessions run without ONLY_FULL_GROUP_BY, whatever the server's own mode.
 //
 // The per-pen feed weights scale the feed line by the pen's share of the
 // load and are rounded per row before they are summed. PCows reads the
