@@ -7,7 +7,9 @@
 namespace feedbridge::db {
 
 // The shortest decimal text that reads back as the same double, always in
-// positional notation (1e21 gives "1" and 21 zeros, -0.0 gives "-0").
+// positional notation: the fewest significant digits that do so, padded with
+// zeros up to the point (2^56 gives "72057594037927940", 1e21 gives "1" and
+// 21 zeros, 1e-7 gives "0.0000001", -0.0 gives "-0").
 std::string doubleText(double value);
 
 // A wall-clock date and time as the server sends it for DATE, DATETIME and
