@@ -5,9 +5,57 @@
 #include <cstdio>
 #include <string_view>
 
+#include <mysql.h>
+
 #include "platform/clock.h"
 
 namespace feedbridge::db {
+
+Error textRuleFor(int typeCode, TextRule* rule) {
+  switch (typeCode) {
+    case MYSQL_TYPE_TINY:
+    case MYSQL_TYPE_SHORT:
+    case MYSQL_TYPE_INT24:
+    case MYSQL_TYPE_LONG:
+    case MYSQL_TYPE_LONGLONG:
+    case MYSQL_TYPE_YEAR:
+      *rule = TextRule::kInteger;
+      return Error();
+    case MYSQL_TYPE_FLOAT:
+      *rule = TextRule::kFloat;
+      return Error();
+    case MYSQL_TYPE_DOUBLE:
+      *rule = TextRule::kDouble;
+      return Error();
+    case MYSQL_TYPE_DATE:
+    case MYSQL_TYPE_NEWDATE:
+    case MYSQL_TYPE_DATETIME:
+    case MYSQL_TYPE_TIMESTAMP:
+      *rule = TextRule::kDateTime;
+      return Error();
+    case MYSQL_TYPE_TIME:
+      *rule = TextRule::kTime;
+      return Error();
+    case MYSQL_TYPE_DECIMAL:
+    case MYSQL_TYPE_NEWDECIMAL:
+    case MYSQL_TYPE_VARCHAR:
+    case MYSQL_TYPE_VAR_STRING:
+    case MYSQL_TYPE_STRING:
+    case MYSQL_TYPE_TINY_BLOB:
+    case MYSQL_TYPE_MEDIUM_BLOB:
+    case MYSQL_TYPE_LONG_BLOB:
+    case MYSQL_TYPE_BLOB:
+    case MYSQL_TYPE_ENUM:
+    case MYSQL_TYPE_SET:
+    case MYSQL_TYPE_BIT:
+    case MYSQL_TYPE_GEOMETRY:
+    case MYSQL_TYPE_NULL:
+      *rule = TextRule::kBytes;
+      return Error();
+    default:
+      return Error("Unknown FieldType " + std::to_string(typeCode));
+  }
+}
 
 std::string doubleText(double value) {
   if (std::isnan(value)) return "NaN";

@@ -4,7 +4,18 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/error.h"
+
 namespace feedbridge::db {
+
+// The value-to-text rule of a result column, chosen by the column type that
+// the server reports.
+enum class TextRule { kInteger, kFloat, kDouble, kDateTime, kTime, kBytes };
+
+// Stores in *rule the rule for a column of the server's type code. Fails with
+// "Unknown FieldType %d" for a code that has none (MySQL's JSON among them);
+// a query fails with that error when such a column holds a value.
+Error textRuleFor(int typeCode, TextRule* rule);
 
 // The shortest decimal text that reads back as the same double, always in
 // positional notation: the fewest significant digits that do so, padded with

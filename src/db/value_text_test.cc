@@ -69,6 +69,58 @@ TEST(DoubleTextTest, ReadsBackAsTheSameValue) {
   }
 }
 
+TEST(TextRuleTest, EveryTypeTheServerSendsHasARule) {
+  static const struct {
+    int typeCode;
+    TextRule rule;
+  } kCases[] = {
+      {1, TextRule::kInteger},    // TINYINT
+      {2, TextRule::kInteger},    // SMALLINT
+      {9, TextRule::kInteger},    // MEDIUMINT
+      {3, TextRule::kInteger},    // INT
+      {8, TextRule::kInteger},    // BIGINT
+      {13, TextRule::kInteger},   // YEAR
+      {4, TextRule::kFloat},      // FLOAT
+      {5, TextRule::kDouble},     // DOUBLE
+      {10, TextRule::kDateTime},  // DATE
+      {14, TextRule::kDateTime},  // NEWDATE
+      {12, TextRule::kDateTime},  // DATETIME
+      {7, TextRule::kDateTime},   // TIMESTAMP
+      {11, TextRule::kTime},      // TIME
+      {0, TextRule::kBytes},      // DECIMAL
+      {246, TextRule::kBytes},    // NEWDECIMAL
+      {15, TextRule::kBytes},     // VARCHAR
+      {253, TextRule::kBytes},    // VAR_STRING
+      {254, TextRule::kBytes},    // STRING
+      {249, TextRule::kBytes},    // TINY_BLOB
+      {250, TextRule::kBytes},    // MEDIUM_BLOB
+      {251, TextRule::kBytes},    // LONG_BLOB
+      {252, TextRule::kBytes},    // BLOB
+      {247, TextRule::kBytes},    // ENUM
+      {248, TextRule::kBytes},    // SET
+      {16, TextRule::kBytes},     // BIT
+      {255, TextRule::kBytes},    // GEOMETRY
+      {6, TextRule::kBytes},      // NULL
+  };
+  for (const auto& c : kCases) {
+    TextRule rule = TextRule::kBytes == c.rule ? TextRule::kInteger : TextRule::kBytes;
+    Error e = textRuleFor(c.typeCode, &rule);
+    EXPECT_TRUE(e.ok()) << c.typeCode << ": " << e.text();
+    EXPECT_EQ(c.rule, rule) << c.typeCode;
+  }
+}
+
+// A type without a rule fails the query that meets a value of it. No
+// MariaDB server sends one, so the rule table is checked here directly.
+TEST(TextRuleTest, UnknownFieldTypeFailsTheQuery) {
+  for (int typeCode : {245 /* MySQL's JSON */, 17, 18, 19, 20, 100, 244, 256, -1}) {
+    TextRule rule = TextRule::kTime;
+    EXPECT_EQ("Unknown FieldType " + std::to_string(typeCode),
+              textRuleFor(typeCode, &rule).text())
+        << typeCode;
+  }
+}
+
 TEST(DurationTextTest, CompactUnits) {
   static const struct {
     int64_t nanos;
