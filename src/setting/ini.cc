@@ -108,7 +108,8 @@ bool findReference(std::string_view text, size_t* at, size_t* length, std::strin
 // The size of text after every occurrence of `from` is replaced by `to`.
 size_t replacedSize(std::string_view text, std::string_view from, std::string_view to) {
   size_t size = text.size();
-  for (size_t i = text.find(from); i != std::string_view::npos; i = text.find(from, i + from.size())) {
+  for (size_t i = text.find(from); i != std::string_view::npos;
+       i = text.find(from, i + from.size())) {
     size = size - from.size() + to.size();
   }
   return size;

@@ -248,7 +248,8 @@ class KilledServerTest : public ::testing::Test {
 TEST_F(KilledServerTest, ImportIsAllOrNothing) {
   BridgeDir bridge;
   writeFile(bridge.path() + "small.xml", penGroupDocument(3, "Before"));
-  RunResult r = bridge.run({"-a", "feedgdailycost", "-p", bridge.path() + "small.xml", "-d", kDate});
+  RunResult r =
+      bridge.run({"-a", "feedgdailycost", "-p", bridge.path() + "small.xml", "-d", kDate});
   ASSERT_EQ("1\n", r.out);
   auto before = sqlRows("SELECT Group_Name FROM vdl_feedgdailycost ORDER BY id");
   auto pensBefore = sqlRows("SELECT BNAME, softCowCount FROM feedp ORDER BY id");
