@@ -224,16 +224,15 @@ class KilledServerTest : public ::testing::Test {
                         " " + verb + " >/dev/null 2>&1")
                            .c_str());
   }
-  // Kills the server as soon as a statement that matches `running` (a LIKE
-  // pattern) shows in its process list, or gives up when *ended is set or
-  // after a minute. Returns whether it killed the server.
-  bool killWhenRunning(const std::string& running, const std::atomic<bool>* ended) {
+  // Kills the server as soon as another connection's running statement
+  // meets `condition` (on the process list's INFO), or gives up when *ended
+  // is set or after a minute. Returns whether it killed the server.
+  bool killWhenRunning(const std::string& condition, const std::atomic<bool>* ended) {
     for (int i = 0; i < 1200 && !*ended; ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
       auto ids = sqlRows(
-          "SELECT ID FROM information_schema.PROCESSLIST WHERE ID <> CONNECTION_ID() AND INFO "
-          "LIKE '" +
-          running + "'");
+          "SELECT ID FROM information_schema.PROCESSLIST WHERE ID <> CONNECTION_ID() AND (" +
+          condition + ")");
       if (ids.empty()) continue;
       std::string pid = readFile("/tmp/feedbridge-db-" + host_ + "/mysqld.pid");
       return !pid.empty() && kill(std::stoi(pid), SIGKILL) == 0;
@@ -260,7 +259,12 @@ TEST_F(KilledServerTest, ImportIsAllOrNothing) {
   writeFile(bridge.path() + "large.xml", penGroupDocument(2000, "After"));
   std::atomic<bool> ended{false};
   bool killed = false;
-  std::thread killer([&] { killed = killWhenRunning("%INSERT INTO vdl_feedgdailycost%", &ended); });
+  // While a row's trigger sleeps, the process list shows the sleep as the
+  // running statement, and only the staging INSERT runs it.
+  std::thread killer([&] {
+    killed = killWhenRunning(
+        "INFO LIKE '%INSERT INTO vdl_feedgdailycost%' OR INFO = 'DO SLEEP(0.003)'", &ended);
+  });
   r = bridge.run({"-a", "feedgdailycost", "-p", bridge.path() + "large.xml", "-d", kDate});
   ended = true;
   killer.join();
