@@ -3,6 +3,8 @@
 // taken, references included, without a crash or runaway growth.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "setting/ini.h"
@@ -15,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!loadIni(bytes, &file).ok()) return 0;
   for (const IniSection& section : file.sections()) {
     for (const IniKey& key : section.keys()) {
-      std::string value;
+      std::optional<std::string> value;
       file.value(section.name(), key.name, &value);
     }
     Database record;

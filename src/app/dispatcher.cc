@@ -1,5 +1,6 @@
 #include "app/dispatcher.h"
 
+#include <string>
 #include <string_view>
 
 #include "app/version.h"
@@ -68,6 +69,17 @@ Error checkpathExist() {
   return Error();
 }
 
+// The error of an action name that matches no row of kActions; it lists the
+// names of the table, so that a new action shows up in it by itself.
+Error unknownAction(std::string_view name) {
+  std::string text = "unknown action \"" + std::string(name) + "\"; the actions are ";
+  for (const Action& a : kActions) {
+    if (&a != kActions) text += ", ";
+    text += a.name;
+  }
+  return Error(text);
+}
+
 Error SelectApi() {
   const Action* action = nullptr;
   for (const Action& a : kActions) {
@@ -75,9 +87,10 @@ Error SelectApi() {
   }
   Error e;
   if (action == nullptr) {
-    // An unknown action writes the result line here and once more below;
-    // callers have long seen "1" twice for it.
-    writeResultLine();
+    // A mistyped or missing action is a failure: a scheduled task that
+    // names no action must never read as a run that succeeded.
+    e = unknownAction(strMethod);
+    logError(e.text());
   } else {
     if (action->check == PathCheck::kCreate) {
       e = checkpathCreat();

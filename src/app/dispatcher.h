@@ -15,8 +15,9 @@ Error checkpathCreat();
 Error checkpathExist();
 
 // Runs the action named by strMethod after its path check and writes the
-// outcome: the result line "1", or "fail" with the action's error. An
-// unrecognised name writes the result line itself and then once more.
+// outcome: the result line "1", or "fail" with the action's error. A name
+// that matches no action (the empty one included) is such an error: it is
+// logged with the names there are, then "fail" follows, and no result line.
 Error SelectApi();
 
 // Writes the result line "1" and a line feed on standard output.

@@ -20,7 +20,7 @@ int run(int argc, char** argv) {
   const std::vector<std::string>& words = platform::commandLine();
   if (words.size() <= 1) {
     logError(
-        "参数输入错误：例 ： RationlinkV2.4.exe -a getData -p d:\\202101011getData.txt -d "
+        "参数输入错误：例 ： feedbridge.exe -a getData -p d:\\202101011getData.txt -d "
         "2021-01-01");
     return 0;
   }

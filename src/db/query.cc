@@ -22,52 +22,10 @@ struct ResultCloser {
 };
 using ResultHandle = std::unique_ptr<MYSQL_RES, ResultCloser>;
 
-enum class Kind { kInteger, kFloat, kDouble, kDateTime, kTime, kBytes, kUnknown };
-
-Kind kindOf(enum_field_types type) {
-  switch (type) {
-    case MYSQL_TYPE_TINY:
-    case MYSQL_TYPE_SHORT:
-    case MYSQL_TYPE_INT24:
-    case MYSQL_TYPE_LONG:
-    case MYSQL_TYPE_LONGLONG:
-    case MYSQL_TYPE_YEAR:
-      return Kind::kInteger;
-    case MYSQL_TYPE_FLOAT:
-      return Kind::kFloat;
-    case MYSQL_TYPE_DOUBLE:
-      return Kind::kDouble;
-    case MYSQL_TYPE_DATE:
-    case MYSQL_TYPE_NEWDATE:
-    case MYSQL_TYPE_DATETIME:
-    case MYSQL_TYPE_TIMESTAMP:
-      return Kind::kDateTime;
-    case MYSQL_TYPE_TIME:
-      return Kind::kTime;
-    case MYSQL_TYPE_DECIMAL:
-    case MYSQL_TYPE_NEWDECIMAL:
-    case MYSQL_TYPE_VARCHAR:
-    case MYSQL_TYPE_VAR_STRING:
-    case MYSQL_TYPE_STRING:
-    case MYSQL_TYPE_TINY_BLOB:
-    case MYSQL_TYPE_MEDIUM_BLOB:
-    case MYSQL_TYPE_LONG_BLOB:
-    case MYSQL_TYPE_BLOB:
-    case MYSQL_TYPE_ENUM:
-    case MYSQL_TYPE_SET:
-    case MYSQL_TYPE_BIT:
-    case MYSQL_TYPE_GEOMETRY:
-    case MYSQL_TYPE_NULL:
-      return Kind::kBytes;
-    default:
-      return Kind::kUnknown;
-  }
-}
-
 // One result column's fetch buffer in the typed row form.
 struct ColumnSlot {
-  Kind kind = Kind::kBytes;
-  int typeCode = 0;
+  TextRule rule = TextRule::kBytes;
+  Error unknownType;  // a type without a rule: its values fail the query
   long long integer = 0;
   float f = 0;
   double d = 0;
@@ -81,7 +39,9 @@ struct ColumnSlot {
   // The fetch set the value's full length, but only its start fit into the
   // bound buffer. (A column of an unknown type fails the query whatever its
   // length.)
-  bool cutShort() const { return kind == Kind::kBytes && !isNull && length > bytes.size(); }
+  bool cutShort() const {
+    return rule == TextRule::kBytes && unknownType.ok() && !isNull && length > bytes.size();
+  }
 };
 
 constexpr size_t kInitialBytes = 256;
@@ -118,18 +78,19 @@ Error typedValueText(ColumnSlot& s, std::string* out) {
     out->clear();
     return Error();
   }
-  switch (s.kind) {
-    case Kind::kInteger:
+  if (!s.unknownType.ok()) return s.unknownType;
+  switch (s.rule) {
+    case TextRule::kInteger:
       *out = s.isUnsigned ? std::to_string(static_cast<unsigned long long>(s.integer))
                           : std::to_string(s.integer);
       return Error();
-    case Kind::kFloat:
+    case TextRule::kFloat:
       *out = doubleText(static_cast<double>(s.f));
       return Error();
-    case Kind::kDouble:
+    case TextRule::kDouble:
       *out = doubleText(s.d);
       return Error();
-    case Kind::kDateTime: {
+    case TextRule::kDateTime: {
       DateTimeValue v{static_cast<int>(s.time.year),   static_cast<int>(s.time.month),
                       static_cast<int>(s.time.day),    static_cast<int>(s.time.hour),
                       static_cast<int>(s.time.minute), static_cast<int>(s.time.second),
@@ -137,21 +98,19 @@ Error typedValueText(ColumnSlot& s, std::string* out) {
       *out = dateTimeText(v);
       return Error();
     }
-    case Kind::kTime:
+    case TextRule::kTime:
       *out = timeText(s.time.neg != 0, s.time.day * 24 + s.time.hour, s.time.minute,
                       s.time.second, s.time.second_part);
       return Error();
-    case Kind::kBytes:
+    case TextRule::kBytes:
       if (s.length == 1 && s.bytes[0] == '\0') {
         *out = "0";
       } else {
         out->assign(s.bytes.data(), s.length);
       }
       return Error();
-    case Kind::kUnknown:
-      break;
   }
-  return Error("Unknown FieldType " + std::to_string(s.typeCode));
+  return Error();
 }
 
 Error typedQuery(Connection& conn, std::string_view sql, const std::vector<std::string>& args,
@@ -186,38 +145,37 @@ Error typedQuery(Connection& conn, std::string_view sql, const std::vector<std::
   for (unsigned i = 0; i < count; ++i) {
     columns.emplace_back(fields[i].name, fields[i].name_length);
     ColumnSlot& s = slots[i];
-    s.typeCode = fields[i].type;
-    s.kind = kindOf(fields[i].type);
+    // A column without a rule is fetched as bytes; only a value in it fails.
+    s.unknownType = textRuleFor(fields[i].type, &s.rule);
     s.isUnsigned = (fields[i].flags & UNSIGNED_FLAG) != 0;
     MYSQL_BIND& b = binds[i];
     b = MYSQL_BIND{};
     b.is_null = &s.isNull;
     b.error = &s.truncated;
     b.length = &s.length;
-    switch (s.kind) {
-      case Kind::kInteger:
+    switch (s.rule) {
+      case TextRule::kInteger:
         b.buffer_type = MYSQL_TYPE_LONGLONG;
         b.buffer = &s.integer;
         b.is_unsigned = s.isUnsigned;
         break;
-      case Kind::kFloat:
+      case TextRule::kFloat:
         b.buffer_type = MYSQL_TYPE_FLOAT;
         b.buffer = &s.f;
         break;
-      case Kind::kDouble:
+      case TextRule::kDouble:
         b.buffer_type = MYSQL_TYPE_DOUBLE;
         b.buffer = &s.d;
         break;
-      case Kind::kDateTime:
+      case TextRule::kDateTime:
         b.buffer_type = MYSQL_TYPE_DATETIME;
         b.buffer = &s.time;
         break;
-      case Kind::kTime:
+      case TextRule::kTime:
         b.buffer_type = MYSQL_TYPE_TIME;
         b.buffer = &s.time;
         break;
-      case Kind::kBytes:
-      case Kind::kUnknown:
+      case TextRule::kBytes:
         s.bytes.resize(kInitialBytes);
         b.buffer_type = MYSQL_TYPE_BLOB;
         b.buffer = s.bytes.data();
@@ -282,8 +240,8 @@ Error textQuery(Connection& conn, std::string_view sql, QueryResult* out,
         continue;
       }
       std::string text(row[i], lengths[i]);
-      Kind kind = kindOf(fields[i].type);
-      if (kind == Kind::kDateTime) {
+      TextRule rule = TextRule::kBytes;
+      if (textRuleFor(fields[i].type, &rule).ok() && rule == TextRule::kDateTime) {
         DateTimeValue v;
         unsigned long micros = 0;
         int n = std::sscanf(text.c_str(), "%d-%d-%d %d:%d:%d.%lu", &v.year, &v.month, &v.day,

@@ -1,19 +1,102 @@
 #include "db/value_text.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstdio>
+#include <string_view>
+
+#include <mysql.h>
 
 #include "platform/clock.h"
 
 namespace feedbridge::db {
 
+Error textRuleFor(int typeCode, TextRule* rule) {
+  switch (typeCode) {
+    case MYSQL_TYPE_TINY:
+    case MYSQL_TYPE_SHORT:
+    case MYSQL_TYPE_INT24:
+    case MYSQL_TYPE_LONG:
+    case MYSQL_TYPE_LONGLONG:
+    case MYSQL_TYPE_YEAR:
+      *rule = TextRule::kInteger;
+      return Error();
+    case MYSQL_TYPE_FLOAT:
+      *rule = TextRule::kFloat;
+      return Error();
+    case MYSQL_TYPE_DOUBLE:
+      *rule = TextRule::kDouble;
+      return Error();
+    case MYSQL_TYPE_DATE:
+    case MYSQL_TYPE_NEWDATE:
+    case MYSQL_TYPE_DATETIME:
+    case MYSQL_TYPE_TIMESTAMP:
+      *rule = TextRule::kDateTime;
+      return Error();
+    case MYSQL_TYPE_TIME:
+      *rule = TextRule::kTime;
+      return Error();
+    case MYSQL_TYPE_DECIMAL:
+    case MYSQL_TYPE_NEWDECIMAL:
+    case MYSQL_TYPE_VARCHAR:
+    case MYSQL_TYPE_VAR_STRING:
+    case MYSQL_TYPE_STRING:
+    case MYSQL_TYPE_TINY_BLOB:
+    case MYSQL_TYPE_MEDIUM_BLOB:
+    case MYSQL_TYPE_LONG_BLOB:
+    case MYSQL_TYPE_BLOB:
+    case MYSQL_TYPE_ENUM:
+    case MYSQL_TYPE_SET:
+    case MYSQL_TYPE_BIT:
+    case MYSQL_TYPE_GEOMETRY:
+    case MYSQL_TYPE_NULL:
+      *rule = TextRule::kBytes;
+      return Error();
+    default:
+      return Error("Unknown FieldType " + std::to_string(typeCode));
+  }
+}
+
 std::string doubleText(double value) {
-  // to_chars in fixed form without a precision gives the shortest text that
-  // round-trips, in positional notation.
-  char buf[400];
-  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed);
+  if (std::isnan(value)) return "NaN";
+  if (std::isinf(value)) return value < 0 ? "-Inf" : "+Inf";
+  // The scientific form of to_chars without a precision carries the fewest
+  // significant digits that read back as the same value; they are then
+  // placed by the exponent and padded with zeros. (The fixed form would
+  // print every digit of the exact binary value instead: 2^56 would read
+  // 72057594037927936, not 72057594037927940.)
+  char buf[64];
+  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
   if (ec != std::errc()) return "NaN";
-  return std::string(buf, end);
+  std::string_view sci(buf, static_cast<size_t>(end - buf));
+  size_t e = sci.find('e');
+  std::string text;
+  std::string digits;
+  for (char c : sci.substr(0, e)) {
+    if (c == '-') {
+      text.push_back('-');
+    } else if (c != '.') {
+      digits.push_back(c);
+    }
+  }
+  int exponent = 0;
+  std::string_view exp = sci.substr(e + 1);
+  if (exp.front() == '+') exp.remove_prefix(1);
+  std::from_chars(exp.data(), exp.data() + exp.size(), exponent);
+
+  // The value is 0.d1d2d3... times 10^(exponent + 1).
+  int point = exponent + 1;
+  int count = static_cast<int>(digits.size());
+  if (point <= 0) {
+    text.append("0.").append(static_cast<size_t>(-point), '0').append(digits);
+  } else if (point >= count) {
+    text.append(digits).append(static_cast<size_t>(point - count), '0');
+  } else {
+    text.append(digits, 0, static_cast<size_t>(point))
+        .append(".")
+        .append(digits, static_cast<size_t>(point));
+  }
+  return text;
 }
 
 std::string dateTimeText(const DateTimeValue& v) {

@@ -4,10 +4,23 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/error.h"
+
 namespace feedbridge::db {
 
+// The value-to-text rule of a result column, chosen by the column type that
+// the server reports.
+enum class TextRule { kInteger, kFloat, kDouble, kDateTime, kTime, kBytes };
+
+// Stores in *rule the rule for a column of the server's type code. Fails with
+// "Unknown FieldType %d" for a code that has none (MySQL's JSON among them);
+// a query fails with that error when such a column holds a value.
+Error textRuleFor(int typeCode, TextRule* rule);
+
 // The shortest decimal text that reads back as the same double, always in
-// positional notation (1e21 gives "1" and 21 zeros, -0.0 gives "-0").
+// positional notation: the fewest significant digits that do so, padded with
+// zeros up to the point (2^56 gives "72057594037927940", 1e21 gives "1" and
+// 21 zeros, 1e-7 gives "0.0000001", -0.0 gives "-0").
 std::string doubleText(double value);
 
 // A wall-clock date and time as the server sends it for DATE, DATETIME and

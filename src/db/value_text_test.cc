@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 
 namespace feedbridge::db {
 namespace {
@@ -11,7 +15,7 @@ namespace {
 TEST(DoubleTextTest, ShortestPositionalText) {
   static const struct {
     double value;
-    const char* text;
+    std::string text;
   } kCases[] = {
       {3, "3"},
       {100, "100"},
@@ -25,8 +29,96 @@ TEST(DoubleTextTest, ShortestPositionalText) {
       {static_cast<double>(0.1f), "0.10000000149011612"},
       {static_cast<double>(2.5f), "2.5"},
       {123456789012345680.0, "123456789012345680"},
+      // Whole values beyond 2^53: the shortest digits, then zeros, never the
+      // digits of the exact binary value.
+      {72057594037927936.0, "72057594037927940"},  // 2^56
+      {1e23, "100000000000000000000000"},
+      {-1e22, "-10000000000000000000000"},
+      {9007199254740993.0, "9007199254740992"},  // 2^53 + 1 rounds to 2^53
+      {1.7976931348623157e308, "17976931348623157" + std::string(292, '0')},
+      // Fractions: leading zeros after the point, no exponent.
+      {0.5, "0.5"},
+      {-0.001, "-0.001"},
+      {1.5e-7, "0.00000015"},
+      {123.456e-10, "0.0000000123456"},
+      {5e-324, "0." + std::string(323, '0') + "5"},
+      {2.2250738585072014e-308, "0." + std::string(307, '0') + "22250738585072014"},
+      {0.30000000000000004, "0.30000000000000004"},
+      {1.0 / 3, "0.3333333333333333"},
+      {12345.678, "12345.678"},
   };
   for (const auto& c : kCases) EXPECT_EQ(c.text, doubleText(c.value)) << c.text;
+}
+
+TEST(DoubleTextTest, ReadsBackAsTheSameValue) {
+  // Bit patterns spread over the whole range of finite doubles.
+  uint64_t bits = 0x9E3779B97F4A7C15ULL;
+  for (int i = 0; i < 20000; ++i) {
+    bits = bits * 6364136223846793005ULL + 1442695040888963407ULL;
+    double value;
+    std::memcpy(&value, &bits, sizeof value);
+    if (!std::isfinite(value) || value == 0) continue;
+    std::string text = doubleText(value);
+    EXPECT_EQ(std::string::npos, text.find_first_not_of("-.0123456789")) << text;
+    EXPECT_EQ(value, std::strtod(text.c_str(), nullptr)) << text;
+    // Never more than 17 significant digits; the rest are padding zeros.
+    std::string digits = text.substr(text.find_first_not_of("-0."));
+    digits.erase(std::remove(digits.begin(), digits.end(), '.'), digits.end());
+    digits.erase(digits.find_last_not_of('0') + 1);
+    EXPECT_LE(digits.size(), 17u) << text;
+  }
+}
+
+TEST(TextRuleTest, EveryTypeTheServerSendsHasARule) {
+  static const struct {
+    int typeCode;
+    TextRule rule;
+  } kCases[] = {
+      {1, TextRule::kInteger},    // TINYINT
+      {2, TextRule::kInteger},    // SMALLINT
+      {9, TextRule::kInteger},    // MEDIUMINT
+      {3, TextRule::kInteger},    // INT
+      {8, TextRule::kInteger},    // BIGINT
+      {13, TextRule::kInteger},   // YEAR
+      {4, TextRule::kFloat},      // FLOAT
+      {5, TextRule::kDouble},     // DOUBLE
+      {10, TextRule::kDateTime},  // DATE
+      {14, TextRule::kDateTime},  // NEWDATE
+      {12, TextRule::kDateTime},  // DATETIME
+      {7, TextRule::kDateTime},   // TIMESTAMP
+      {11, TextRule::kTime},      // TIME
+      {0, TextRule::kBytes},      // DECIMAL
+      {246, TextRule::kBytes},    // NEWDECIMAL
+      {15, TextRule::kBytes},     // VARCHAR
+      {253, TextRule::kBytes},    // VAR_STRING
+      {254, TextRule::kBytes},    // STRING
+      {249, TextRule::kBytes},    // TINY_BLOB
+      {250, TextRule::kBytes},    // MEDIUM_BLOB
+      {251, TextRule::kBytes},    // LONG_BLOB
+      {252, TextRule::kBytes},    // BLOB
+      {247, TextRule::kBytes},    // ENUM
+      {248, TextRule::kBytes},    // SET
+      {16, TextRule::kBytes},     // BIT
+      {255, TextRule::kBytes},    // GEOMETRY
+      {6, TextRule::kBytes},      // NULL
+  };
+  for (const auto& c : kCases) {
+    TextRule rule = TextRule::kBytes == c.rule ? TextRule::kInteger : TextRule::kBytes;
+    Error e = textRuleFor(c.typeCode, &rule);
+    EXPECT_TRUE(e.ok()) << c.typeCode << ": " << e.text();
+    EXPECT_EQ(c.rule, rule) << c.typeCode;
+  }
+}
+
+// A type without a rule fails the query that meets a value of it. No
+// MariaDB server sends one, so the rule table is checked here directly.
+TEST(TextRuleTest, UnknownFieldTypeFailsTheQuery) {
+  for (int typeCode : {245 /* MySQL's JSON */, 17, 18, 19, 20, 100, 244, 256, -1}) {
+    TextRule rule = TextRule::kTime;
+    EXPECT_EQ("Unknown FieldType " + std::to_string(typeCode),
+              textRuleFor(typeCode, &rule).text())
+        << typeCode;
+  }
 }
 
 TEST(DurationTextTest, CompactUnits) {

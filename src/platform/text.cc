@@ -1,6 +1,8 @@
 #include "platform/text.h"
 
-#include <cwctype>
+#include <algorithm>
+#include <cstdint>
+#include <iterator>
 
 namespace feedbridge::platform {
 
@@ -55,9 +57,35 @@ void encode(char32_t cp, std::string* out) {
   }
 }
 
-}  // namespace
+// One run of the lower-case table: every code point first, first + stride,
+// ... up to last lowers to itself plus delta.
+struct LowerRun {
+  char32_t first;
+  char32_t last;
+  uint8_t stride;
+  int32_t delta;
+};
 
-char32_t lowerCodePoint(char32_t cp);
+// The Unicode simple lower-case mapping, one table for every build: the C
+// library's and the system's own case tables differ between systems (and
+// leave letters beyond U+FFFF alone on some), and the same command line must
+// name the same action everywhere.
+constexpr LowerRun kLowerRuns[] = {
+#include "platform/lower_case_table.inc"
+};
+
+char32_t lowerCodePoint(char32_t cp) {
+  if (cp < 0x80) return cp >= 'A' && cp <= 'Z' ? cp + 32 : cp;
+  // The last run that starts at or before cp.
+  const LowerRun* run = std::upper_bound(std::begin(kLowerRuns), std::end(kLowerRuns), cp,
+                                         [](char32_t c, const LowerRun& r) { return c < r.first; });
+  if (run == std::begin(kLowerRuns)) return cp;
+  --run;
+  if (cp > run->last || (cp - run->first) % run->stride != 0) return cp;
+  return static_cast<char32_t>(static_cast<int32_t>(cp) + run->delta);
+}
+
+}  // namespace
 
 std::string lowerCase(std::string_view text) {
   bool ascii = true;

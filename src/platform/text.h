@@ -6,7 +6,9 @@
 
 namespace feedbridge::platform {
 
-// Maps every letter of a UTF-8 text to its lower-case form; digits,
+// Maps every letter of a UTF-8 text to its lower-case form by the Unicode
+// simple lower-case mapping, one letter to one letter (İ gives i, the Kelvin
+// sign k, ẞ gives ß), with the same table on every system; digits,
 // punctuation and letters without case stay. In a text that is not plain
 // ASCII, a byte that does not begin a valid UTF-8 sequence becomes U+FFFD.
 std::string lowerCase(std::string_view text);

@@ -1,5 +1,6 @@
 #include "setting/ini.h"
 
+#include <string>
 #include <utility>
 
 namespace feedbridge::setting {
@@ -24,10 +25,11 @@ namespace {
 // At most this many references are replaced in one value, which ends loops
 // such as a key that refers to itself.
 constexpr int kMaxReferenceRounds = 99;
-// Replacing stops before a value would grow beyond this size: references
-// that double a value on each round would otherwise exhaust memory long
-// before the round limit. The text is then left as it stands.
-constexpr size_t kMaxResolvedSize = size_t{1} << 20;
+// References that double a value on each round would exhaust memory long
+// before the round limit; a value that would grow beyond this size is an
+// error instead. Far above any real setting, so a large value that a
+// reference brings in is still taken whole.
+constexpr size_t kMaxResolvedSize = size_t{64} << 20;
 
 // The byte length of the white-space character that starts at s[i], or 0.
 // White space is the ASCII blanks and controls \t \n \v \f \r plus the
@@ -103,8 +105,19 @@ bool findReference(std::string_view text, size_t* at, size_t* length, std::strin
   return false;
 }
 
+// The size of text after every occurrence of `from` is replaced by `to`.
+size_t replacedSize(std::string_view text, std::string_view from, std::string_view to) {
+  size_t size = text.size();
+  for (size_t i = text.find(from); i != std::string_view::npos;
+       i = text.find(from, i + from.size())) {
+    size = size - from.size() + to.size();
+  }
+  return size;
+}
+
 std::string replaceAll(std::string_view text, std::string_view from, std::string_view to) {
   std::string out;
+  out.reserve(replacedSize(text, from, to));
   size_t start = 0;
   for (size_t i = text.find(from); i != std::string_view::npos; i = text.find(from, start)) {
     out.append(text.substr(start, i - start)).append(to);
@@ -325,19 +338,24 @@ IniSection& IniFile::section(std::string_view name) {
   return sections_.back();
 }
 
-bool IniFile::value(std::string_view section, std::string_view key, std::string* value) const {
+Error IniFile::value(std::string_view section, std::string_view key,
+                     std::optional<std::string>* value) const {
+  value->reset();
   const IniSection* found = findSection(section);
-  if (found == nullptr) return false;
+  if (found == nullptr) return Error();
   const IniKey* k = found->findKey(key);
-  if (k == nullptr) return false;
-  *value = resolveReferences(*found, *k);
-  return true;
+  if (k == nullptr) return Error();
+  std::string text;
+  Error err = resolveReferences(*found, *k, &text);
+  if (err.ok()) *value = std::move(text);
+  return err;
 }
 
 // The first reference is replaced wherever its text occurs, then the value is
 // searched again, so a replacement may bring in further references. A key
 // that cannot be found stops the replacing and leaves the rest as written.
-std::string IniFile::resolveReferences(const IniSection& section, const IniKey& key) const {
+Error IniFile::resolveReferences(const IniSection& section, const IniKey& key,
+                                 std::string* value) const {
   std::string text = key.value;
   const IniSection* defaults = findSection(kDefaultSection);
   for (int round = 0; round < kMaxReferenceRounds; ++round) {
@@ -351,11 +369,18 @@ std::string IniFile::resolveReferences(const IniSection& section, const IniKey& 
       target = defaults == nullptr ? nullptr : defaults->findKey(name);
       if (target == nullptr) break;
     }
-    std::string replaced = replaceAll(text, text.substr(at, length), target->value);
-    if (replaced.size() > kMaxResolvedSize) break;
-    text = std::move(replaced);
+    std::string_view reference = std::string_view(text).substr(at, length);
+    // Measured before building, so that a runaway value never takes the
+    // memory it asks for.
+    if (replacedSize(text, reference, target->value) > kMaxResolvedSize) {
+      return Error("the value of key \"" + key.name + "\" in section \"" + section.name() +
+                   "\" grows beyond " + std::to_string(kMaxResolvedSize >> 20) +
+                   " MiB as its references are replaced");
+    }
+    text = replaceAll(text, reference, target->value);
   }
-  return text;
+  *value = std::move(text);
+  return Error();
 }
 
 Error loadIni(std::string_view bytes, IniFile* file) {

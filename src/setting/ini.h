@@ -2,6 +2,7 @@
 #define FEEDBRIDGE_SETTING_INI_H_
 
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -57,12 +58,16 @@ class IniFile {
   IniSection& section(std::string_view name);
 
   // Looks up `key` in `section` and stores its value, with the %(name)s
-  // references replaced, in *value. Returns false (and leaves *value alone)
-  // when the section or the key is missing.
-  bool value(std::string_view section, std::string_view key, std::string* value) const;
+  // references replaced, in *value; nullopt when the section or the key is
+  // missing. Fails, naming the key, when replacing the references would make
+  // the value larger than 64 MiB (references that feed on each other grow it
+  // without end); *value is then nullopt.
+  Error value(std::string_view section, std::string_view key,
+              std::optional<std::string>* value) const;
 
  private:
-  std::string resolveReferences(const IniSection& section, const IniKey& key) const;
+  Error resolveReferences(const IniSection& section, const IniKey& key,
+                          std::string* value) const;
 
   std::vector<IniSection> sections_;
   std::map<std::string, size_t, std::less<>> index_;

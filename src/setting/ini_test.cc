@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 namespace feedbridge::setting {
@@ -21,13 +22,14 @@ void expectValue(const ValueCase& c) {
   IniFile file;
   Error err = loadIni(c.bytes, &file);
   ASSERT_TRUE(err.ok()) << c.rule << ": " << err.text();
-  std::string got = "unchanged";
-  bool found = file.value(c.section, c.key, &got);
+  std::optional<std::string> got = "unchanged";
+  err = file.value(c.section, c.key, &got);
+  EXPECT_TRUE(err.ok()) << c.rule << ": " << err.text();
   if (c.want == nullptr) {
-    EXPECT_FALSE(found) << c.rule << ": got " << got;
+    EXPECT_FALSE(got) << c.rule << ": got " << *got;
   } else {
-    EXPECT_TRUE(found) << c.rule;
-    EXPECT_EQ(got, c.want) << c.rule;
+    ASSERT_TRUE(got) << c.rule;
+    EXPECT_EQ(*got, c.want) << c.rule;
   }
 }
 
@@ -178,18 +180,57 @@ TEST(IniReferenceTest, ReplacedWhenTheValueIsTaken) {
 TEST(IniReferenceTest, SelfReferenceInDefaultGrowsForAtMost99Rounds) {
   IniFile file;
   ASSERT_TRUE(loadIni("a = x%(a)s\n", &file).ok());
-  std::string got;
-  ASSERT_TRUE(file.value("DEFAULT", "a", &got));
-  EXPECT_EQ(got, std::string(100, 'x') + "%(a)s");
+  std::optional<std::string> got;
+  ASSERT_TRUE(file.value("DEFAULT", "a", &got).ok());
+  ASSERT_TRUE(got);
+  EXPECT_EQ(*got, std::string(100, 'x') + "%(a)s");
 }
 
-TEST(IniReferenceTest, DoublingValueEndsBounded) {
+// Values of several MiB that references bring in are taken whole.
+TEST(IniReferenceTest, LargeValuesAreResolvedWhole) {
+  const std::string big(3 << 20, 'b');
   IniFile file;
-  ASSERT_TRUE(loadIni("a = %(a)s%(a)s\n", &file).ok());
-  std::string got;
-  ASSERT_TRUE(file.value("DEFAULT", "a", &got));
-  EXPECT_LE(got.size(), size_t{1} << 20);
-  EXPECT_NE(got.find("%(a)s"), std::string::npos);
+  ASSERT_TRUE(loadIni("Big = " + big + "\n[database]\nFarmCode = <%(Big)s|%(Big)s>\n", &file)
+                  .ok());
+  std::optional<std::string> got;
+  Error err = file.value("database", "FarmCode", &got);
+  ASSERT_TRUE(err.ok()) << err.text();
+  ASSERT_TRUE(got);
+  EXPECT_EQ(*got, "<" + big + "|" + big + ">");
+}
+
+// A value that grows on every round fails, naming its key, instead of
+// coming back with references left in it.
+TEST(IniReferenceTest, RunawayValuesFailNamingTheKey) {
+  static const struct {
+    const char* rule;
+    std::string bytes;
+    const char* section;
+    const char* key;
+  } kCases[] = {
+      {"doubling itself in the default section", "a = %(a)s%(a)s\n", "DEFAULT", "a"},
+      {"doubling through the default section", "x = %(x)s%(x)s\n[database]\nFarmCode = %(x)s\n",
+       "database", "FarmCode"},
+      {"two keys feeding each other", "[s]\na = %(b)s%(b)s\nb = %(a)s%(a)s\nk = -%(a)s-\n", "s",
+       "k"},
+      {"one large value repeated", "Big = " + std::string(1 << 20, 'b') +
+       "\n[s]\nk = " + [] {
+         std::string refs;
+         for (int i = 0; i < 65; ++i) refs += "%(Big)s,";
+         return refs;
+       }() + "\n", "s", "k"},
+  };
+  for (const auto& c : kCases) {
+    IniFile file;
+    ASSERT_TRUE(loadIni(c.bytes, &file).ok()) << c.rule;
+    std::optional<std::string> got = "unchanged";
+    Error err = file.value(c.section, c.key, &got);
+    EXPECT_EQ("the value of key \"" + std::string(c.key) + "\" in section \"" + c.section +
+                  "\" grows beyond 64 MiB as its references are replaced",
+              err.text())
+        << c.rule;
+    EXPECT_FALSE(got) << c.rule;
+  }
 }
 
 }  // namespace

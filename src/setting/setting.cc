@@ -1,6 +1,7 @@
 #include "setting/setting.h"
 
 #include <array>
+#include <optional>
 
 #include "platform/files.h"
 #include "platform/log.h"
@@ -17,17 +18,21 @@ bool holdsMoreThanBlanks(const std::string& text) {
   return text.find_first_not_of(' ') != std::string::npos;
 }
 
-void mapText(const IniFile& file, std::string_view section, std::string_view key,
-             std::string* field) {
-  std::string value;
-  if (file.value(section, key, &value) && !value.empty()) *field = std::move(value);
+Error mapText(const IniFile& file, std::string_view section, std::string_view key,
+              std::string* field) {
+  std::optional<std::string> value;
+  Error err = file.value(section, key, &value);
+  if (value && !value->empty()) *field = std::move(*value);
+  return err;
 }
 
-void mapTruthValue(const IniFile& file, std::string_view section, std::string_view key,
-                   bool* field) {
-  std::string text;
+Error mapTruthValue(const IniFile& file, std::string_view section, std::string_view key,
+                    bool* field) {
+  std::optional<std::string> text;
+  Error err = file.value(section, key, &text);
   bool value = false;
-  if (file.value(section, key, &text) && parseTruthValue(text, &value)) *field = value;
+  if (text && parseTruthValue(*text, &value)) *field = value;
+  return err;
 }
 
 }  // namespace
@@ -52,17 +57,23 @@ bool parseTruthValue(std::string_view text, bool* value) {
   return false;
 }
 
-void mapTo(const IniFile& file, std::string_view section, Database* record) {
-  mapText(file, section, "Type", &record->Type);
-  mapText(file, section, "User", &record->User);
-  mapText(file, section, "Password", &record->Password);
-  mapText(file, section, "Host", &record->Host);
-  mapText(file, section, "Name", &record->Name);
-  mapTruthValue(file, section, "ShowSqllog", &record->ShowSqllog);
-  mapTruthValue(file, section, "ShowGetSqllog", &record->ShowGetSqllog);
-  mapTruthValue(file, section, "CacheApiSql", &record->CacheApiSql);
-  mapText(file, section, "TablePrefix", &record->TablePrefix);
-  mapText(file, section, "FarmCode", &record->FarmCode);
+Error mapTo(const IniFile& file, std::string_view section, Database* record) {
+  Error errs[] = {
+      mapText(file, section, "Type", &record->Type),
+      mapText(file, section, "User", &record->User),
+      mapText(file, section, "Password", &record->Password),
+      mapText(file, section, "Host", &record->Host),
+      mapText(file, section, "Name", &record->Name),
+      mapTruthValue(file, section, "ShowSqllog", &record->ShowSqllog),
+      mapTruthValue(file, section, "ShowGetSqllog", &record->ShowGetSqllog),
+      mapTruthValue(file, section, "CacheApiSql", &record->CacheApiSql),
+      mapText(file, section, "TablePrefix", &record->TablePrefix),
+      mapText(file, section, "FarmCode", &record->FarmCode),
+  };
+  for (Error& err : errs) {
+    if (!err.ok()) return err;
+  }
+  return Error();
 }
 
 Error loadSettingsFile(const std::string& path, IniFile* file) {
@@ -104,7 +115,12 @@ void Setup(const std::string& dir) {
   // their scripts know the line by this text, so it stays.
   if (!err.ok()) fatal("setting.Setup, fail to parse 'conf/app.ini': " + err.text());
 
-  mapTo(file, "database", &DatabaseSetting);
+  // A value whose references cannot be replaced is a setting the file fails
+  // to give, so it ends the run with the same line as any other fault of
+  // the file, naming the key; a run on a half-read setting would write
+  // wrong files without a word.
+  err = mapTo(file, "database", &DatabaseSetting);
+  if (!err.ok()) fatal("setting.Setup, fail to parse 'conf/app.ini': " + err.text());
   // The feed-management server listens on 3326, and the port is appended to
   // whatever Host says, even a host that already names a port. Deliberate.
   DatabaseSetting.Host += ":3326";

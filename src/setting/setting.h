@@ -35,7 +35,8 @@ extern std::string CurrentPath;
 // Fills CurrentPath and DatabaseSetting: CurrentPath is `dir` when dir holds
 // more than blanks, else the executable's directory; app.ini is read from
 // there and its section "database" mapped into DatabaseSetting. Ends the
-// process with a fatal line when the file cannot be read or parsed. Runs once
+// process with a fatal line when the file cannot be read or parsed, or when
+// a value of the section cannot have its references replaced. Runs once
 // per process, before any database work.
 void Setup(const std::string& dir);
 
@@ -50,8 +51,11 @@ Error loadSettingsFile(const std::string& path, IniFile* file);
 
 // Fills *record from the keys of `section` in `file`, field by field in
 // declared order. A missing section or key, an empty text or a truth value
-// that cannot be read leaves the field unchanged; this never fails.
-void mapTo(const IniFile& file, std::string_view section, Database* record);
+// that cannot be read leaves the field unchanged. Fails only for a value
+// whose references grow it beyond the bound of IniFile::value; that field
+// stays unchanged, the others are filled, and the first such error is
+// returned.
+Error mapTo(const IniFile& file, std::string_view section, Database* record);
 
 // Reads a truth value of the settings file ("1", "t", "true", "yes", "on",
 // "0", "f", "false", "no", "off" and their listed capitalisations). Returns

@@ -113,6 +113,20 @@ TEST(SettingMapTest, ReplacesReferencesInTextAndTruthValues) {
   EXPECT_TRUE(record.ShowSqllog);
 }
 
+TEST(SettingMapTest, RunawayReferenceFailsNamingTheKey) {
+  Database record;
+  record.FarmCode = "kept";
+  Error err = mapTo(load("x = %(x)s%(x)s\n[database]\nHost = h\nFarmCode = %(x)s\nUser = u\n"),
+                    "database", &record);
+  EXPECT_EQ(
+      "the value of key \"FarmCode\" in section \"database\" grows beyond 64 MiB as its "
+      "references are replaced",
+      err.text());
+  EXPECT_EQ(record.FarmCode, "kept");
+  EXPECT_EQ(record.Host, "h");
+  EXPECT_EQ(record.User, "u");
+}
+
 TEST(SettingLoadTest, FileErrors) {
 #ifdef _WIN32
   GTEST_SKIP() << "the reasons are the system's own; platform/files_win_test.cc checks them";

@@ -124,6 +124,18 @@ TEST_F(DbLayerBatchTest, LostConnectionFailsTheWholeRunAndEverythingAfter) {
   std::thread run([&] {
     outcomes = batch(s, {{"a", "1"}, {"b", "2"}, {"c", "3"}, {"d", "4"}, {"e", "5"}});
   });
+  // However the test ends, the run ends first: a failed assertion would
+  // otherwise leave a joinable thread and abort the whole process. Rolling
+  // back the holder frees the key that a run may still be waiting for.
+  struct JoinRun {
+    std::thread& run;
+    db::Session& holder;
+    ~JoinRun() {
+      if (!run.joinable()) return;
+      (void)holder.rollback();
+      run.join();
+    }
+  } joinRun{run, holder};
   std::string waiting;
   for (int i = 0; i < 200 && waiting.empty(); ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));

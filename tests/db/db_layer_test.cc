@@ -137,12 +137,17 @@ TEST_F(DbLayerTest, QueryShapes) {
   EXPECT_EQ(0u, r.rowCount());
 }
 
-TEST_F(DbLayerTest, UnknownFieldTypeFailsTheQuery) {
-  // MariaDB sends JSON_OBJECT's result as text; a MySQL server would send the
-  // JSON type code, which has no text rule. Only the real MySQL type code can
-  // reach that path, so here the query must simply succeed.
+TEST_F(DbLayerTest, JsonOfMariaDbIsText) {
+  // MariaDB sends JSON as text (a MySQL server would send the JSON type code,
+  // which has no text rule: TextRuleTest checks that one).
+  sqlExec("CREATE TABLE j (doc JSON)");
+  sqlExec("INSERT INTO j VALUES ('{\"a\": 1}')");
   db::QueryResult r;
-  EXPECT_TRUE(db::query(engine_, "SELECT JSON_OBJECT('a', ?) AS j", {"1"}, &r).ok());
+  Error e = db::query(engine_, "SELECT doc, JSON_OBJECT('b', ?) AS o FROM j", {"x"}, &r);
+  ASSERT_TRUE(e.ok()) << e.text();
+  ASSERT_EQ(1u, r.rowCount());
+  EXPECT_EQ("{\"a\": 1}", r.value(0, 0));
+  EXPECT_EQ("{\"b\": \"x\"}", r.value(0, 1));
 }
 
 TEST_F(DbLayerTest, SessionStateTable) {

@@ -64,8 +64,22 @@ class ConcurrencyTest : public ::testing::Test {
   BridgeDir bridge_;
 };
 
+// How many times a run began its transaction, by its SQL log: more than once
+// means the server chose it as a deadlock victim and it started again.
+int transactionsBegun(const std::string& out) {
+  int count = 0;
+  for (size_t at = out.find("[SQL] BEGIN TRANSACTION "); at != std::string::npos;
+       at = out.find("[SQL] BEGIN TRANSACTION ", at + 1)) {
+    ++count;
+  }
+  return count;
+}
+
 TEST_F(ConcurrencyTest, SimultaneousImportsLeaveOneCompleteRun) {
   const int kRecords = 40;
+  // The SQL log shows each attempt of a run.
+  bridge_.writeIni(BridgeDir::iniFor("ShowSqllog = yes\n"));
+  int retries = 0;
   writeFile(bridge_.path() + "a.xml", penGroups("A", kRecords));
   writeFile(bridge_.path() + "b.xml", penGroups("B", kRecords));
   writeFile(bridge_.path() + "ra.xml", recipes("A", kRecords));
@@ -73,6 +87,30 @@ TEST_F(ConcurrencyTest, SimultaneousImportsLeaveOneCompleteRun) {
   for (int round = 0; round < 24; ++round) {
     bool pens = round % 2 == 0;
     std::string action = pens ? "feedgdailycost" : "senddatarecipe";
+    std::string table = pens ? "vdl_feedgdailycost" : "vdl_senddatarecipe";
+    // Every other pair of rounds starts on an empty staging table, and the
+    // first staged row of each run waits until the other run has reached
+    // its own. Both runs have then deleted nothing and hold the same gap,
+    // so their inserts meet: the server makes one the deadlock victim, which
+    // starts again. On a table that holds rows the second run waits for the
+    // first instead.
+    bool meet = round / 2 % 2 == 1;
+    if (meet) {
+      // Each run takes a lock named after its first record and waits, up to
+      // five seconds, until the other run holds its own; a victim starting
+      // again on the same connection holds its lock already and goes on.
+      std::string column = "NEW." + std::string(pens ? "Group_Name" : "FeedName");
+      std::string a0 = pens ? "A0" : "A feed 0";
+      std::string b0 = pens ? "B0" : "B feed 0";
+      sqlExec("DELETE FROM " + table);
+      sqlExec("CREATE TRIGGER meet BEFORE INSERT ON " + table +
+              " FOR EACH ROW BEGIN DECLARE waited INT DEFAULT 0; IF " + column + " IN ('" + a0 +
+              "', '" + b0 + "') AND IFNULL(IS_USED_LOCK(" + column +
+              "), 0) <> CONNECTION_ID() THEN DO GET_LOCK(" + column +
+              ", 0); WHILE IS_FREE_LOCK(IF(" + column + " = '" + a0 + "', '" + b0 + "', '" + a0 +
+              "')) AND waited < 100 DO DO SLEEP(0.05); SET waited = waited + 1; END WHILE; "
+              "END IF; END");
+    }
     std::string a = bridge_.path() + (pens ? "a.xml" : "ra.xml");
     std::string b = bridge_.path() + (pens ? "b.xml" : "rb.xml");
     auto [ra, rb] = together({"-a", action, "-p", a, "-d", kDate},
@@ -83,7 +121,13 @@ TEST_F(ConcurrencyTest, SimultaneousImportsLeaveOneCompleteRun) {
         << action << " round " << round << "\n" << ra.out;
     EXPECT_EQ("1\n", rb.out.substr(rb.out.size() >= 2 ? rb.out.size() - 2 : 0))
         << action << " round " << round << "\n" << rb.out;
+    int roundRetries = transactionsBegun(ra.out) + transactionsBegun(rb.out) - 2;
+    if (meet) {
+      EXPECT_GE(roundRetries, 1) << action << " round " << round << "\n" << ra.out;
+    }
+    retries += roundRetries;
     for (const std::string& out : {ra.out, rb.out}) {
+      EXPECT_GE(transactionsBegun(out), 1) << out;
       // Every logged line (the recipe insert's spans three) carries the
       // deadlock, and the run still ends with its result line alone.
       std::string log = normalizeLog(out);
@@ -108,7 +152,9 @@ TEST_F(ConcurrencyTest, SimultaneousImportsLeaveOneCompleteRun) {
       }
     }
     EXPECT_TRUE(got == wantA || got == wantB) << action << " round " << round << ": " << got;
+    if (meet) sqlExec("DROP TRIGGER meet");
   }
+  EXPECT_GT(retries, 0) << "no run ever started again";
 }
 
 TEST_F(ConcurrencyTest, SimultaneousExportsWriteCompleteFiles) {

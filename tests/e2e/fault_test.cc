@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <regex>
@@ -195,15 +196,18 @@ TEST_F(FaultTest, BytesXmlCannotCarryStopTheReader) {
   }
 }
 
-// Runs the tests below against a server of their own, which they kill.
+// Runs the tests below against a server of their own, which they kill: at
+// 127.0.1.n beside the test server 127.0.0.n, so that runs against different
+// test servers never share it.
 class KilledServerTest : public ::testing::Test {
  protected:
-  static constexpr const char* kHost = "127.0.0.9";
-
   void SetUp() override {
     const char* old = std::getenv("FEEDBRIDGE_DB_HOST");
     savedHost_ = old ? old : "";
-    setenv("FEEDBRIDGE_DB_HOST", kHost, 1);
+    std::string main = testDbHost();
+    size_t dot = main.rfind('.');
+    host_ = dot == std::string::npos ? "127.0.1.9" : "127.0.1." + main.substr(dot + 1);
+    setenv("FEEDBRIDGE_DB_HOST", host_.c_str(), 1);
     ASSERT_EQ(0, localdb("start"));
     resetDatabase(true);
   }
@@ -216,36 +220,55 @@ class KilledServerTest : public ::testing::Test {
     }
   }
   int localdb(const std::string& verb) {
-    return std::system(("FEEDBRIDGE_DB_HOST=" + std::string(kHost) + " bash " +
-                        source("scripts/localdb") + " " + verb + " >/dev/null 2>&1")
+    return std::system(("FEEDBRIDGE_DB_HOST=" + host_ + " bash " + source("scripts/localdb") +
+                        " " + verb + " >/dev/null 2>&1")
                            .c_str());
   }
-  void killServer() {
-    std::string pid = readFile(std::string("/tmp/feedbridge-db-") + kHost + "/mysqld.pid");
-    ASSERT_FALSE(pid.empty());
-    kill(std::stoi(pid), SIGKILL);
+  // Kills the server as soon as another connection's running statement
+  // meets `condition` (on the process list's INFO), or gives up when *ended
+  // is set or after a minute. Returns whether it killed the server.
+  bool killWhenRunning(const std::string& condition, const std::atomic<bool>* ended) {
+    for (int i = 0; i < 1200 && !*ended; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      auto ids = sqlRows(
+          "SELECT ID FROM information_schema.PROCESSLIST WHERE ID <> CONNECTION_ID() AND (" +
+          condition + ")");
+      if (ids.empty()) continue;
+      std::string pid = readFile("/tmp/feedbridge-db-" + host_ + "/mysqld.pid");
+      return !pid.empty() && kill(std::stoi(pid), SIGKILL) == 0;
+    }
+    return false;
   }
 
+  std::string host_;
   std::string savedHost_;
 };
 
 TEST_F(KilledServerTest, ImportIsAllOrNothing) {
   BridgeDir bridge;
   writeFile(bridge.path() + "small.xml", penGroupDocument(3, "Before"));
-  RunResult r = bridge.run({"-a", "feedgdailycost", "-p", bridge.path() + "small.xml", "-d", kDate});
+  RunResult r =
+      bridge.run({"-a", "feedgdailycost", "-p", bridge.path() + "small.xml", "-d", kDate});
   ASSERT_EQ("1\n", r.out);
   auto before = sqlRows("SELECT Group_Name FROM vdl_feedgdailycost ORDER BY id");
   auto pensBefore = sqlRows("SELECT BNAME, softCowCount FROM feedp ORDER BY id");
 
-  // Each staged row takes a few milliseconds, so the kill lands inside the run.
+  // Each staged row takes a few milliseconds, so the staging runs long
+  // enough to be seen, and the kill lands inside it.
   sqlExec("CREATE TRIGGER slow BEFORE INSERT ON vdl_feedgdailycost FOR EACH ROW DO SLEEP(0.003)");
   writeFile(bridge.path() + "large.xml", penGroupDocument(2000, "After"));
+  std::atomic<bool> ended{false};
+  bool killed = false;
+  // While a row's trigger sleeps, the process list shows the sleep as the
+  // running statement, and only the staging INSERT runs it.
   std::thread killer([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    killServer();
+    killed = killWhenRunning(
+        "INFO LIKE '%INSERT INTO vdl_feedgdailycost%' OR INFO = 'DO SLEEP(0.003)'", &ended);
   });
   r = bridge.run({"-a", "feedgdailycost", "-p", bridge.path() + "large.xml", "-d", kDate});
+  ended = true;
   killer.join();
+  ASSERT_TRUE(killed) << "the import ended before its staging was seen running\n" << r.out;
   EXPECT_NE(std::string::npos, normalizeLog(r.out).find("[E]  fail ")) << r.out;
   EXPECT_EQ(std::string::npos, ("\n" + r.out).find("\n1\n")) << r.out;
 

@@ -11,7 +11,7 @@ namespace feedbridge::test {
 namespace {
 
 const char kUsage[] =
-    "[E]  参数输入错误：例 ： RationlinkV2.4.exe -a getData -p d:\\202101011getData.txt -d "
+    "[E]  参数输入错误：例 ： feedbridge.exe -a getData -p d:\\202101011getData.txt -d "
     "2021-01-01\n";
 const char kBadDate[] = "[E]  日期格式错误 例 ： 2021-01-01\n";
 
@@ -47,13 +47,42 @@ TEST_F(FrontendTest, BadDatesStopBeforeTheSettings) {
   }
 }
 
-TEST_F(FrontendTest, UnknownOrMissingActionWritesTheResultLineTwice) {
-  for (auto words : std::vector<std::vector<std::string>>{
-           {"hello"}, {"-a", "nothing"}, {"-a"}, {"-d", "2020-02-29", "-a", "GETSTATEX"}}) {
-    RunResult r = bridge_.run(words);
-    EXPECT_EQ("1\n1\n", r.out) << words[0];
-    EXPECT_EQ(0, r.status);
+TEST_F(FrontendTest, UnknownOrMissingActionFails) {
+  static const struct {
+    std::vector<std::string> words;
+    const char* action;  // as the message quotes it
+  } kCases[] = {
+      {{"hello"}, ""},
+      {{"-a", "getdat"}, "getdat"},
+      {{"-a", ""}, ""},
+      {{"-a"}, ""},
+      {{"-d", "2020-02-29", "-a", "GETSTATEX"}, "getstatex"},
+      {{"-a", " getstate x"}, "getstate x"},
+  };
+  for (const auto& c : kCases) {
+    RunResult r = bridge_.run(c.words);
+    std::string log = normalizeLog(r.out);
+    EXPECT_EQ(0, r.status) << c.words[0];
+    EXPECT_EQ("", r.err) << c.words[0];
+    std::string error = std::string("unknown action \"") + c.action +
+                        "\"; the actions are getdata, getdatamix, getdataresi, senddatarecipe, "
+                        "senddatafeed, feedgdailycost, getstate";
+    // The list ends with whatever actions follow getstate in the table.
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(log, m, std::regex(R"(\[E\]  (.*)\n\[E\]  fail (.*)\n)")))
+        << log;
+    EXPECT_EQ(m[1].str(), m[2].str()) << log;
+    EXPECT_EQ(0u, m[1].str().rfind(error, 0)) << log;
   }
+}
+
+TEST_F(FrontendTest, UnknownActionStillReadsTheSettings) {
+  unlink((bridge_.path() + "app.ini").c_str());
+  RunResult r = bridge_.run({"-a", "getdat"});
+  EXPECT_EQ("", r.out);
+  EXPECT_EQ(1, r.status);
+  EXPECT_NE(std::string::npos, r.err.find(" setting.Setup, fail to parse 'conf/app.ini': open "))
+      << r.err;
 }
 
 TEST_F(FrontendTest, MissingSettingsFileIsFatal) {
@@ -76,6 +105,19 @@ TEST_F(FrontendTest, BrokenSettingsLineIsFatal) {
             r.err.find(" setting.Setup, fail to parse 'conf/app.ini': key-value delimiter not "
                        "found: database\n"))
       << r.err;
+}
+
+TEST_F(FrontendTest, RunawaySettingReferenceIsFatal) {
+  bridge_.writeIni("x = %(x)s%(x)s\n" + BridgeDir::iniFor("FarmCode = F-%(x)s\n"));
+  RunResult r = bridge_.run({"-a", "getdata", "-p", bridge_.path() + "out.xml"});
+  EXPECT_EQ("", r.out);
+  EXPECT_EQ(1, r.status);
+  EXPECT_TRUE(std::regex_match(
+      r.err, std::regex(R"(\d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2} setting\.Setup, fail to parse )"
+                        R"('conf/app\.ini': the value of key "FarmCode" in section "database" )"
+                        R"(grows beyond 64 MiB as its references are replaced\n)")))
+      << r.err;
+  EXPECT_NE(0, access((bridge_.path() + "out.xml").c_str(), F_OK));
 }
 
 TEST_F(FrontendTest, ExportPathChecks) {

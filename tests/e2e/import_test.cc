@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ctime>
 #include <regex>
 #include <string>
 #include <vector>
@@ -38,10 +39,15 @@ std::string fixture(const std::string& name) {
   return std::string(FEEDBRIDGE_SOURCE_DIR) + "/tests/fixtures/imports/" + name;
 }
 
-// A timestamp the server wrote for "now" while the test ran (today's date).
-bool isToday(const std::string& dateTime) {
-  std::string today = sqlValue("SELECT CURDATE()");
-  return dateTime.rfind(today + " ", 0) == 0 && dateTime.size() == 19;
+// The local time now as YYYY-MM-DD HH:MM:SS, by the clock and zone that the
+// bridge runs with.
+std::string localNow() {
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
+  return text;
 }
 
 class ImportTest : public ::testing::Test {
@@ -52,7 +58,9 @@ class ImportTest : public ::testing::Test {
   // for the working date; returns the normalised standard output.
   std::string import(const std::string& action, const std::string& file) {
     std::string path = file[0] == '/' ? file : fixture(file);
+    startedAt_ = localNow();
     RunResult r = bridge_.run({"-a", action, "-p", path, "-d", kDate});
+    endedAt_ = localNow();
     EXPECT_EQ("", r.err);
     EXPECT_EQ(0, r.status);
     return normalizeLog(r.out);
@@ -72,7 +80,15 @@ class ImportTest : public ::testing::Test {
         "('2021-01-04',NOW(),'old4'),('2021-01-05',NOW(),'old5');");
   }
 
+  // Whether `dateTime` is a local time of the last import() run, in the form
+  // YYYY-MM-DD HH:MM:SS: what the run writes where a time is missing.
+  bool writtenDuringTheRun(const std::string& dateTime) const {
+    return dateTime.size() == 19 && startedAt_ <= dateTime && dateTime <= endedAt_;
+  }
+
   BridgeDir bridge_;
+  std::string startedAt_;
+  std::string endedAt_;
 };
 
 // The three imports and where each keeps its staged rows.
@@ -454,7 +470,7 @@ TEST_F(ImportTest, RecipeRecordWithEmptyValues) {
   EXPECT_EQ((std::vector<std::string>{"F02", "0", "", "0", "0.0000", "0", "0.00", "0.00", "0.00",
                                       "0.00", "0.0000", "", ""}),
             std::vector<std::string>(staged[0].begin(), staged[0].begin() + 13));
-  for (int i = 13; i < 16; ++i) EXPECT_TRUE(isToday(staged[0][i])) << staged[0][i];
+  for (int i = 13; i < 16; ++i) EXPECT_TRUE(writtenDuringTheRun(staged[0][i])) << staged[0][i];
   EXPECT_EQ((Rows{{"C9", "0.0000"}}), sqlRows("SELECT feedCode,dry FROM feed"));
   EXPECT_EQ((Rows{{"0.00", "0"}}), sqlRows("SELECT FWEIGHT,sort FROM ftdetail"));
 }
@@ -490,7 +506,7 @@ TEST_F(ImportTest, FeedsAreStagedAndHandedToTheProcedure) {
   EXPECT_EQ(
       (std::vector<std::string>{"2021-01-05", "F01", "C3", "Meal", "", "kg", "", "0", "", ""}),
       std::vector<std::string>(staged[1].begin(), staged[1].end() - 1));
-  EXPECT_TRUE(isToday(staged[1].back())) << staged[1].back();
+  EXPECT_TRUE(writtenDuringTheRun(staged[1].back())) << staged[1].back();
   EXPECT_EQ((Rows{{"C1", "Silage", "2"}, {"C3", "Meal", "0"}}),
             sqlRows("SELECT feedCode,vdlFeedName,FCLASS FROM feed ORDER BY feedCode"));
 }
@@ -553,7 +569,8 @@ TEST_F(ImportTest, PenGroupsUpdateKnownPensAndAddNewOnes) {
   EXPECT_EQ((std::vector<std::string>{"", "0", "0", "0", "0", "0.00", "0.00", "0", "0.00", "0.00",
                                       "0", "0", ""}),
             std::vector<std::string>(empty[0].begin(), empty[0].begin() + 13));
-  EXPECT_TRUE(isToday(empty[0][13]) && isToday(empty[0][14])) << empty[0][13];
+  EXPECT_TRUE(writtenDuringTheRun(empty[0][13])) << empty[0][13];
+  EXPECT_TRUE(writtenDuringTheRun(empty[0][14])) << empty[0][14];
 }
 
 }  // namespace
