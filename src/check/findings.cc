@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "db/connection.h"
-#include "exchange/utf8.h"
+#include "platform/utf8.h"
 
 namespace feedbridge::check {
 
@@ -87,10 +87,10 @@ size_t firstNonUtf8Line(std::string_view bytes) {
   size_t line = 1;
   while (p < end) {
     char32_t rune = 0;
-    int width = exchange::internal::decodeRune(p, end, &rune);
+    int width = platform::decodeRune(p, end, &rune);
     // A width of one with the replacement character is a byte that begins
     // no valid sequence; a U+FFFD written in the file is three bytes wide.
-    if (rune == exchange::internal::kRuneError && width == 1) return line;
+    if (rune == platform::kRuneError && width == 1) return line;
     if (rune == '\n') ++line;
     p += width;
   }
