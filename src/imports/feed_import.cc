@@ -16,15 +16,15 @@ const MergeStatement kFeedMerges[] = {
 }  // namespace
 
 Error sendDataFeed() {
-  ImportAction<exchange::Senddatafeed> action;
-  action.deleteSql = "delete from vdl_senddatafeed where getDate = ?";
-  action.deleteMessage = "delete err";
-  action.stagingSql = kFeedStagingInsert;
-  action.stagingMessage = "insert err";
-  action.stagingArgs = feedStagingArgs;
-  action.merges = kFeedMerges;
-  action.policy = EndPolicy::kCommitOnSuccess;
-  return runImport(action);
+  return runImport<exchange::Senddatafeed>({
+      .deleteSql = "delete from vdl_senddatafeed where getDate = ?",
+      .deleteMessage = "delete err",
+      .stagingSql = kFeedStagingInsert,
+      .stagingMessage = "insert err",
+      .stagingArgs = stagingArgs<exchange::Vdl_senddatafeed>,
+      .merges = kFeedMerges,
+      .policy = EndPolicy::kCommitOnSuccess,
+  });
 }
 
 }  // namespace feedbridge::imports

@@ -30,18 +30,18 @@ const MergeStatement kPenGroupMerges[] = {
 }  // namespace
 
 Error feedGDailyCost() {
-  ImportAction<exchange::Feedgdailycost> action;
-  action.deleteSql = "delete from vdl_feedgdailycost where getDate = ?";
-  action.deleteMessage = "delete err";
-  action.logParseFailure = true;
-  action.stagingSql = kPenGroupStagingInsert;
-  action.stagingMessage = "insert err";
-  action.stagingArgs = penGroupStagingArgs;
-  action.merges = kPenGroupMerges;
-  // Always committed, with whatever succeeded; a failed final statement is
-  // still reported to the caller.
-  action.policy = EndPolicy::kAlwaysCommit;
-  return runImport(action);
+  return runImport<exchange::Feedgdailycost>({
+      .deleteSql = "delete from vdl_feedgdailycost where getDate = ?",
+      .deleteMessage = "delete err",
+      .logParseFailure = true,
+      .stagingSql = kPenGroupStagingInsert,
+      .stagingMessage = "insert err",
+      .stagingArgs = stagingArgs<exchange::Vdl_feedgdailycost>,
+      .merges = kPenGroupMerges,
+      // Always committed, with whatever succeeded; a failed final statement
+      // is still reported to the caller.
+      .policy = EndPolicy::kAlwaysCommit,
+  });
 }
 
 }  // namespace feedbridge::imports
