@@ -222,47 +222,20 @@ struct Vdl_feedgdailycost {
 // The six document types: root name, head, records. The root element is
 // always written as "DataXML"; an export leaves XMLName empty, the reader
 // sets it when it accepts the root.
-struct DataXML {
-  using RecordType = XMLRecord;
+template <typename R>
+struct DocumentOf {
+  using RecordType = R;
   ElementName XMLName;
   XMLHead Head;
-  std::vector<XMLRecord> Record;
+  std::vector<R> Record;
 };
 
-struct DataXMLMix {
-  using RecordType = XMLRecordMix;
-  ElementName XMLName;
-  XMLHead Head;
-  std::vector<XMLRecordMix> Record;
-};
-
-struct DataXMLResi {
-  using RecordType = XMLRecordResi;
-  ElementName XMLName;
-  XMLHead Head;
-  std::vector<XMLRecordResi> Record;
-};
-
-struct Senddatarecipe {
-  using RecordType = Vdl_senddatarecipe;
-  ElementName XMLName;
-  XMLHead Head;
-  std::vector<Vdl_senddatarecipe> Record;
-};
-
-struct Senddatafeed {
-  using RecordType = Vdl_senddatafeed;
-  ElementName XMLName;
-  XMLHead Head;
-  std::vector<Vdl_senddatafeed> Record;
-};
-
-struct Feedgdailycost {
-  using RecordType = Vdl_feedgdailycost;
-  ElementName XMLName;
-  XMLHead Head;
-  std::vector<Vdl_feedgdailycost> Record;
-};
+using DataXML = DocumentOf<XMLRecord>;
+using DataXMLMix = DocumentOf<XMLRecordMix>;
+using DataXMLResi = DocumentOf<XMLRecordResi>;
+using Senddatarecipe = DocumentOf<Vdl_senddatarecipe>;
+using Senddatafeed = DocumentOf<Vdl_senddatafeed>;
+using Feedgdailycost = DocumentOf<Vdl_feedgdailycost>;
 
 // One field of a record (or of the head): its element name, its member,
 // whether it is exchanged, and how it is staged. Fields that are not
