@@ -23,156 +23,156 @@
 
 // The "Head" element of every document.
 #define FEEDBRIDGE_XMLHEAD_FIELDS(X) \
-  X(SystemCode) \
-  X(MappingID) \
-  X(Type) \
-  X(FarmCode) \
-  X(DataNum) \
+  X(SystemCode)                      \
+  X(MappingID)                       \
+  X(Type)                            \
+  X(FarmCode)                        \
+  X(DataNum)                         \
   X(Version)
 
 // Pen feeding record (export getdata). The feed comes first, although the
 // statement returns FarmCode first.
 #define FEEDBRIDGE_XMLRECORD_FIELDS(X) \
-  X(FeedCode) \
-  X(FeedName) \
-  X(FarmCode) \
-  X(FeedDate) \
-  X(Banci) \
-  X(BarName) \
-  X(GroupTypeCode) \
-  X(GroupTypeName) \
-  X(CowAmount) \
-  X(PCows) \
-  X(RecipeCode) \
-  X(RecipeName) \
-  X(MixBatch) \
-  X(BarStartTime) \
-  X(BarEndTime) \
-  X(BarRecipePlanWeight) \
-  X(BarRecipeRealWeight) \
-  X(BarFeedPlanWeight) \
-  X(BarFeedRealWeight) \
-  X(FDate) \
-  X(DStatus) \
-  X(UserName) \
+  X(FeedCode)                          \
+  X(FeedName)                          \
+  X(FarmCode)                          \
+  X(FeedDate)                          \
+  X(Banci)                             \
+  X(BarName)                           \
+  X(GroupTypeCode)                     \
+  X(GroupTypeName)                     \
+  X(CowAmount)                         \
+  X(PCows)                             \
+  X(RecipeCode)                        \
+  X(RecipeName)                        \
+  X(MixBatch)                          \
+  X(BarStartTime)                      \
+  X(BarEndTime)                        \
+  X(BarRecipePlanWeight)               \
+  X(BarRecipeRealWeight)               \
+  X(BarFeedPlanWeight)                 \
+  X(BarFeedRealWeight)                 \
+  X(FDate)                             \
+  X(DStatus)                           \
+  X(UserName)                          \
   X(UserTrueName)
 
 // Mixing record (export getdatamix).
 #define FEEDBRIDGE_XMLRECORDMIX_FIELDS(X) \
-  X(FarmCode) \
-  X(MixDate) \
-  X(RecipeCode) \
-  X(RecipeName) \
-  X(FeedCode) \
-  X(FeedName) \
-  X(GroupTypeCode) \
-  X(GroupTypeName) \
-  X(Banci) \
-  X(MixBatch) \
-  X(MixStartTime) \
-  X(MixEndTime) \
-  X(MixRound) \
-  X(OutFeedTime) \
-  X(FeedWeightTotal) \
-  X(FeedOrder) \
-  X(FeedDryMatter) \
-  X(FeedAddTime) \
-  X(RecipeWeight) \
-  X(SystemWeight) \
-  X(FDate) \
-  X(DStatus) \
-  X(UserName) \
+  X(FarmCode)                             \
+  X(MixDate)                              \
+  X(RecipeCode)                           \
+  X(RecipeName)                           \
+  X(FeedCode)                             \
+  X(FeedName)                             \
+  X(GroupTypeCode)                        \
+  X(GroupTypeName)                        \
+  X(Banci)                                \
+  X(MixBatch)                             \
+  X(MixStartTime)                         \
+  X(MixEndTime)                           \
+  X(MixRound)                             \
+  X(OutFeedTime)                          \
+  X(FeedWeightTotal)                      \
+  X(FeedOrder)                            \
+  X(FeedDryMatter)                        \
+  X(FeedAddTime)                          \
+  X(RecipeWeight)                         \
+  X(SystemWeight)                         \
+  X(FDate)                                \
+  X(DStatus)                              \
+  X(UserName)                             \
   X(UserTrueName)
 
 // Leftover feed record (export getdataresi).
 #define FEEDBRIDGE_XMLRECORDRESI_FIELDS(X) \
-  X(FarmCode) \
-  X(FeedDate) \
-  X(ResiDate) \
-  X(BarName) \
-  X(GroupTypeCode) \
-  X(GroupTypeName) \
-  X(ResiWeight) \
-  X(ResiGroupTypeCode) \
-  X(ResiGroupTypeName) \
-  X(FDate) \
-  X(DStatus) \
-  X(UserName) \
+  X(FarmCode)                              \
+  X(FeedDate)                              \
+  X(ResiDate)                              \
+  X(BarName)                               \
+  X(GroupTypeCode)                         \
+  X(GroupTypeName)                         \
+  X(ResiWeight)                            \
+  X(ResiGroupTypeCode)                     \
+  X(ResiGroupTypeName)                     \
+  X(FDate)                                 \
+  X(DStatus)                               \
+  X(UserName)                              \
   X(UserTrueName)
 
 // Recipe line record (import senddatarecipe).
 #define FEEDBRIDGE_VDL_SENDDATARECIPE_FIELDS(X) \
-  X(getDate, kInternal) \
-  X(getTime, kInternal) \
-  X(FarmCode, kUnchanged) \
-  X(RecipeCode, kUnchanged) \
-  X(RecipeName, kUnchanged) \
-  X(RecipeVersion, kTranstr) \
-  X(GroupTypeCode, kUnchanged) \
-  X(GroupTypeName, kUnchanged) \
-  X(RecipeType, kTranstr) \
-  X(FeedCode, kUnchanged) \
-  X(FeedName, kUnchanged) \
-  X(DryMatter, kTranstr) \
-  X(JiaobanOrder, kTranstr) \
-  X(JiaobanTime, kTranstr) \
-  X(BDWeight, kTranstr) \
-  X(BDTime, kTranstr) \
-  X(FeedWeight, kTranstr) \
-  X(FeedWeightRate, kTranstr) \
-  X(StartDate, kTrandate) \
-  X(LastAdjDate, kTrandate) \
-  X(FDate, kTrandate) \
-  X(DStatus, kUnchanged) \
-  X(UserName, kUnchanged) \
+  X(getDate, kInternal)                         \
+  X(getTime, kInternal)                         \
+  X(FarmCode, kUnchanged)                       \
+  X(RecipeCode, kUnchanged)                     \
+  X(RecipeName, kUnchanged)                     \
+  X(RecipeVersion, kTranstr)                    \
+  X(GroupTypeCode, kUnchanged)                  \
+  X(GroupTypeName, kUnchanged)                  \
+  X(RecipeType, kTranstr)                       \
+  X(FeedCode, kUnchanged)                       \
+  X(FeedName, kUnchanged)                       \
+  X(DryMatter, kTranstr)                        \
+  X(JiaobanOrder, kTranstr)                     \
+  X(JiaobanTime, kTranstr)                      \
+  X(BDWeight, kTranstr)                         \
+  X(BDTime, kTranstr)                           \
+  X(FeedWeight, kTranstr)                       \
+  X(FeedWeightRate, kTranstr)                   \
+  X(StartDate, kTrandate)                       \
+  X(LastAdjDate, kTrandate)                     \
+  X(FDate, kTrandate)                           \
+  X(DStatus, kUnchanged)                        \
+  X(UserName, kUnchanged)                       \
   X(UserTrueName, kUnchanged)
 
 // Feed record (import senddatafeed). DStatus is a number here (empty stages
 // "0"), unlike the recipe's.
 #define FEEDBRIDGE_VDL_SENDDATAFEED_FIELDS(X) \
-  X(getDate, kInternal) \
-  X(getTime, kInternal) \
-  X(FarmCode, kUnchanged) \
-  X(FeedCode, kUnchanged) \
-  X(FeedName, kUnchanged) \
-  X(Goods_Spec, kUnchanged) \
-  X(Goods_Unit, kUnchanged) \
-  X(Class2_Name, kUnchanged) \
-  X(FDate, kTrandate) \
-  X(DStatus, kTranstr) \
-  X(UserName, kUnchanged) \
+  X(getDate, kInternal)                       \
+  X(getTime, kInternal)                       \
+  X(FarmCode, kUnchanged)                     \
+  X(FeedCode, kUnchanged)                     \
+  X(FeedName, kUnchanged)                     \
+  X(Goods_Spec, kUnchanged)                   \
+  X(Goods_Unit, kUnchanged)                   \
+  X(Class2_Name, kUnchanged)                  \
+  X(FDate, kTrandate)                         \
+  X(DStatus, kTranstr)                        \
+  X(UserName, kUnchanged)                     \
   X(UserTrueName, kUnchanged)
 
 // Pen group record (import feedgdailycost). The recipe version element is
 // spelled FeedRecipe_Verson.
 #define FEEDBRIDGE_VDL_FEEDGDAILYCOST_FIELDS(X) \
-  X(GDailyCostListID, kTranstr) \
-  X(getDate, kInternal) \
-  X(getTime, kInternal) \
-  X(FarmCode, kUnchanged) \
-  X(FeedName, kUnchanged) \
-  X(FeedTMR_Date, kTrandate) \
-  X(DeptGroupType_Code, kUnchanged) \
-  X(DeptGroupType_Name, kUnchanged) \
-  X(Group_Name, kUnchanged) \
-  X(RealCowAmount, kTranstr) \
-  X(PCows, kTranstr) \
-  X(FeedCowAmount, kTranstr) \
-  X(FeedRecipe_Code, kUnchanged) \
-  X(FeedRecipe_Verson, kUnchanged) \
-  X(FeedRecipe_Name, kUnchanged) \
-  X(FeedWeight, kTranstr) \
-  X(AverageDMIasRecipe, kTranstr) \
-  X(FeedBanciPlan, kTranstr) \
-  X(Banci1Rate, kTranstr) \
-  X(Banci2Rate, kTranstr) \
-  X(Banci3Rate, kTranstr) \
-  X(Banci4Rate, kTranstr) \
-  X(StatusID, kTranstr) \
-  X(StatusText, kUnchanged) \
-  X(OrderNum, kTranstr) \
-  X(Remark, kUnchanged) \
-  X(Creator, kUnchanged) \
+  X(GDailyCostListID, kTranstr)                 \
+  X(getDate, kInternal)                         \
+  X(getTime, kInternal)                         \
+  X(FarmCode, kUnchanged)                       \
+  X(FeedName, kUnchanged)                       \
+  X(FeedTMR_Date, kTrandate)                    \
+  X(DeptGroupType_Code, kUnchanged)             \
+  X(DeptGroupType_Name, kUnchanged)             \
+  X(Group_Name, kUnchanged)                     \
+  X(RealCowAmount, kTranstr)                    \
+  X(PCows, kTranstr)                            \
+  X(FeedCowAmount, kTranstr)                    \
+  X(FeedRecipe_Code, kUnchanged)                \
+  X(FeedRecipe_Verson, kUnchanged)              \
+  X(FeedRecipe_Name, kUnchanged)                \
+  X(FeedWeight, kTranstr)                       \
+  X(AverageDMIasRecipe, kTranstr)               \
+  X(FeedBanciPlan, kTranstr)                    \
+  X(Banci1Rate, kTranstr)                       \
+  X(Banci2Rate, kTranstr)                       \
+  X(Banci3Rate, kTranstr)                       \
+  X(Banci4Rate, kTranstr)                       \
+  X(StatusID, kTranstr)                         \
+  X(StatusText, kUnchanged)                     \
+  X(OrderNum, kTranstr)                         \
+  X(Remark, kUnchanged)                         \
+  X(Creator, kUnchanged)                        \
   X(CreateDate, kTrandate)
 
 namespace feedbridge::exchange {
@@ -184,11 +184,11 @@ struct ElementName {
   std::string local;
 };
 
-// How a field of an import record reaches its staging column: kInternal
-// fields (getDate, getTime) are neither read from a file nor written nor
-// given by the file's values; the others are staged unchanged, through
-// transtr (empty stages "0") or through trandate (empty stages the current
-// time). The head and the export records are never staged: kNotStaged.
+// How a field of an import record reaches its staging column. kInternal
+// fields (getDate, getTime) are never read from a file nor written; their
+// columns take the working date and NOW(). The others are staged unchanged,
+// through transtr (empty stages "0") or through trandate (empty stages the
+// current time). The head and the export records are never staged.
 enum class Treatment : unsigned char { kNotStaged, kInternal, kUnchanged, kTranstr, kTrandate };
 
 // A member per field, in declared order. An import record's getDate and
@@ -254,9 +254,9 @@ struct Field {
 template <typename Record>
 struct RecordFields;
 
-#define FEEDBRIDGE_DOCUMENTS_FIELD(fieldName, ...)                          \
-  Field<R>{#fieldName, &R::fieldName __VA_OPT__(                            \
-      , Treatment::__VA_ARGS__ != Treatment::kInternal, Treatment::__VA_ARGS__)},
+#define FEEDBRIDGE_DOCUMENTS_FIELD(fieldName, ...)                                                \
+  Field<R>{#fieldName, &R::fieldName __VA_OPT__(, Treatment::__VA_ARGS__ != Treatment::kInternal, \
+                                                Treatment::__VA_ARGS__)},
 #define FEEDBRIDGE_DOCUMENTS_FIELDS(Type, LIST)                               \
   template <>                                                                 \
   struct RecordFields<Type> {                                                 \

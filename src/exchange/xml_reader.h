@@ -8,8 +8,8 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <string>
 #include <new>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -112,8 +112,7 @@ void makeRoomForRecords(std::string_view bytes, std::vector<Record>* records) {
   } catch (const std::bad_alloc&) {
     return;
   }
-  platform::preferLargePages(records->data() + had,
-                             (records->capacity() - had) * sizeof(Record));
+  platform::preferLargePages(records->data() + had, (records->capacity() - had) * sizeof(Record));
 }
 
 // Parses `bytes` into `binding`; see readDocument.

@@ -33,9 +33,7 @@ const std::string_view kPenGroupStagingInsert =
 
 namespace {
 
-std::string_view stagingInsert(const exchange::Vdl_senddatarecipe&) {
-  return kRecipeStagingInsert;
-}
+std::string_view stagingInsert(const exchange::Vdl_senddatarecipe&) { return kRecipeStagingInsert; }
 std::string_view stagingInsert(const exchange::Vdl_senddatafeed&) { return kFeedStagingInsert; }
 std::string_view stagingInsert(const exchange::Vdl_feedgdailycost&) {
   return kPenGroupStagingInsert;

@@ -60,8 +60,8 @@ std::vector<std::string> stagedFields() {
 
 template <typename Record>
 StagingCase stagingCase(const char* name, std::string_view sql) {
-  return {name, sql, buildNamed<Record>, buildEmpty<Record>, stagedFields<Record>,
-          treatmentOf<Record>};
+  return {
+      name, sql, buildNamed<Record>, buildEmpty<Record>, stagedFields<Record>, treatmentOf<Record>};
 }
 
 const StagingCase kCases[] = {
