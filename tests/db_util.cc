@@ -17,12 +17,8 @@ std::string envOr(const char* name, const char* fallback) {
   return v && *v ? v : fallback;
 }
 
-struct MysqlCloser {
-  void operator()(MYSQL* m) const { mysql_close(m); }
-};
-
-std::unique_ptr<MYSQL, MysqlCloser> connect(const std::string& database) {
-  std::unique_ptr<MYSQL, MysqlCloser> h(mysql_init(nullptr));
+std::unique_ptr<MYSQL, db::MysqlCloser> connect(const std::string& database) {
+  std::unique_ptr<MYSQL, db::MysqlCloser> h(mysql_init(nullptr));
   unsigned protocol = MYSQL_PROTOCOL_TCP;
   mysql_options(h.get(), MYSQL_OPT_PROTOCOL, &protocol);
   mysql_options(h.get(), MYSQL_SET_CHARSET_NAME, "utf8mb4");

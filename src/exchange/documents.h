@@ -3,16 +3,177 @@
 
 // The exchange documents: the head, the six record layouts and the six
 // document types. Every value is text. Each record layout is described once,
-// by RecordFields<Record>::kFields (element name and member, in declared
-// order); the writer, the reader, the exports' column-to-field rule and the
-// imports' staging inserts all work from that one description.
+// by its FEEDBRIDGE_..._FIELDS list below (element name, and for the import
+// records how the field is staged, in declared order). The struct and its
+// field table, RecordFields<Record>::kFields, are generated from that list;
+// the writer, the reader, the exports' column-to-field rule and the imports'
+// staging inserts all work from the field table.
 
-#include <array>
 #include <cstddef>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
+
+// The field lists, one per record layout, in the declared order of the
+// exchange format (the writer writes the fields in it). The head and an
+// export record list X(element name); an import record lists
+// X(element name, Treatment), the treatment saying how the field is staged.
+// The lists stand outside the namespace because they are macros.
+
+// The "Head" element of every document.
+#define FEEDBRIDGE_XMLHEAD_FIELDS(X) \
+  X(SystemCode)                      \
+  X(MappingID)                       \
+  X(Type)                            \
+  X(FarmCode)                        \
+  X(DataNum)                         \
+  X(Version)
+
+// Pen feeding record (export getdata). The feed comes first, although the
+// statement returns FarmCode first.
+#define FEEDBRIDGE_XMLRECORD_FIELDS(X) \
+  X(FeedCode)                          \
+  X(FeedName)                          \
+  X(FarmCode)                          \
+  X(FeedDate)                          \
+  X(Banci)                             \
+  X(BarName)                           \
+  X(GroupTypeCode)                     \
+  X(GroupTypeName)                     \
+  X(CowAmount)                         \
+  X(PCows)                             \
+  X(RecipeCode)                        \
+  X(RecipeName)                        \
+  X(MixBatch)                          \
+  X(BarStartTime)                      \
+  X(BarEndTime)                        \
+  X(BarRecipePlanWeight)               \
+  X(BarRecipeRealWeight)               \
+  X(BarFeedPlanWeight)                 \
+  X(BarFeedRealWeight)                 \
+  X(FDate)                             \
+  X(DStatus)                           \
+  X(UserName)                          \
+  X(UserTrueName)
+
+// Mixing record (export getdatamix).
+#define FEEDBRIDGE_XMLRECORDMIX_FIELDS(X) \
+  X(FarmCode)                             \
+  X(MixDate)                              \
+  X(RecipeCode)                           \
+  X(RecipeName)                           \
+  X(FeedCode)                             \
+  X(FeedName)                             \
+  X(GroupTypeCode)                        \
+  X(GroupTypeName)                        \
+  X(Banci)                                \
+  X(MixBatch)                             \
+  X(MixStartTime)                         \
+  X(MixEndTime)                           \
+  X(MixRound)                             \
+  X(OutFeedTime)                          \
+  X(FeedWeightTotal)                      \
+  X(FeedOrder)                            \
+  X(FeedDryMatter)                        \
+  X(FeedAddTime)                          \
+  X(RecipeWeight)                         \
+  X(SystemWeight)                         \
+  X(FDate)                                \
+  X(DStatus)                              \
+  X(UserName)                             \
+  X(UserTrueName)
+
+// Leftover feed record (export getdataresi).
+#define FEEDBRIDGE_XMLRECORDRESI_FIELDS(X) \
+  X(FarmCode)                              \
+  X(FeedDate)                              \
+  X(ResiDate)                              \
+  X(BarName)                               \
+  X(GroupTypeCode)                         \
+  X(GroupTypeName)                         \
+  X(ResiWeight)                            \
+  X(ResiGroupTypeCode)                     \
+  X(ResiGroupTypeName)                     \
+  X(FDate)                                 \
+  X(DStatus)                               \
+  X(UserName)                              \
+  X(UserTrueName)
+
+// Recipe line record (import senddatarecipe).
+#define FEEDBRIDGE_VDL_SENDDATARECIPE_FIELDS(X) \
+  X(getDate, kInternal)                         \
+  X(getTime, kInternal)                         \
+  X(FarmCode, kUnchanged)                       \
+  X(RecipeCode, kUnchanged)                     \
+  X(RecipeName, kUnchanged)                     \
+  X(RecipeVersion, kTranstr)                    \
+  X(GroupTypeCode, kUnchanged)                  \
+  X(GroupTypeName, kUnchanged)                  \
+  X(RecipeType, kTranstr)                       \
+  X(FeedCode, kUnchanged)                       \
+  X(FeedName, kUnchanged)                       \
+  X(DryMatter, kTranstr)                        \
+  X(JiaobanOrder, kTranstr)                     \
+  X(JiaobanTime, kTranstr)                      \
+  X(BDWeight, kTranstr)                         \
+  X(BDTime, kTranstr)                           \
+  X(FeedWeight, kTranstr)                       \
+  X(FeedWeightRate, kTranstr)                   \
+  X(StartDate, kTrandate)                       \
+  X(LastAdjDate, kTrandate)                     \
+  X(FDate, kTrandate)                           \
+  X(DStatus, kUnchanged)                        \
+  X(UserName, kUnchanged)                       \
+  X(UserTrueName, kUnchanged)
+
+// Feed record (import senddatafeed). DStatus is a number here (empty stages
+// "0"), unlike the recipe's.
+#define FEEDBRIDGE_VDL_SENDDATAFEED_FIELDS(X) \
+  X(getDate, kInternal)                       \
+  X(getTime, kInternal)                       \
+  X(FarmCode, kUnchanged)                     \
+  X(FeedCode, kUnchanged)                     \
+  X(FeedName, kUnchanged)                     \
+  X(Goods_Spec, kUnchanged)                   \
+  X(Goods_Unit, kUnchanged)                   \
+  X(Class2_Name, kUnchanged)                  \
+  X(FDate, kTrandate)                         \
+  X(DStatus, kTranstr)                        \
+  X(UserName, kUnchanged)                     \
+  X(UserTrueName, kUnchanged)
+
+// Pen group record (import feedgdailycost). The recipe version element is
+// spelled FeedRecipe_Verson.
+#define FEEDBRIDGE_VDL_FEEDGDAILYCOST_FIELDS(X) \
+  X(GDailyCostListID, kTranstr)                 \
+  X(getDate, kInternal)                         \
+  X(getTime, kInternal)                         \
+  X(FarmCode, kUnchanged)                       \
+  X(FeedName, kUnchanged)                       \
+  X(FeedTMR_Date, kTrandate)                    \
+  X(DeptGroupType_Code, kUnchanged)             \
+  X(DeptGroupType_Name, kUnchanged)             \
+  X(Group_Name, kUnchanged)                     \
+  X(RealCowAmount, kTranstr)                    \
+  X(PCows, kTranstr)                            \
+  X(FeedCowAmount, kTranstr)                    \
+  X(FeedRecipe_Code, kUnchanged)                \
+  X(FeedRecipe_Verson, kUnchanged)              \
+  X(FeedRecipe_Name, kUnchanged)                \
+  X(FeedWeight, kTranstr)                       \
+  X(AverageDMIasRecipe, kTranstr)               \
+  X(FeedBanciPlan, kTranstr)                    \
+  X(Banci1Rate, kTranstr)                       \
+  X(Banci2Rate, kTranstr)                       \
+  X(Banci3Rate, kTranstr)                       \
+  X(Banci4Rate, kTranstr)                       \
+  X(StatusID, kTranstr)                         \
+  X(StatusText, kUnchanged)                     \
+  X(OrderNum, kTranstr)                         \
+  X(Remark, kUnchanged)                         \
+  X(Creator, kUnchanged)                        \
+  X(CreateDate, kTrandate)
 
 namespace feedbridge::exchange {
 
@@ -23,404 +184,96 @@ struct ElementName {
   std::string local;
 };
 
-// The "Head" element of every document.
+// How a field of an import record reaches its staging column. kInternal
+// fields (getDate, getTime) are never read from a file nor written; their
+// columns take the working date and NOW(). The others are staged unchanged,
+// through transtr (empty stages "0") or through trandate (empty stages the
+// current time). The head and the export records are never staged.
+enum class Treatment : unsigned char { kNotStaged, kInternal, kUnchanged, kTranstr, kTrandate };
+
+// A member per field, in declared order. An import record's getDate and
+// getTime are internal: never read from a file and never written.
+#define FEEDBRIDGE_DOCUMENTS_MEMBER(name, ...) std::string name;
+
 struct XMLHead {
-  std::string SystemCode;
-  std::string MappingID;
-  std::string Type;
-  std::string FarmCode;
-  std::string DataNum;
-  std::string Version;
+  FEEDBRIDGE_XMLHEAD_FIELDS(FEEDBRIDGE_DOCUMENTS_MEMBER)
 };
-
-// Pen feeding record (export getdata).
 struct XMLRecord {
-  std::string FeedCode;
-  std::string FeedName;
-  std::string FarmCode;
-  std::string FeedDate;
-  std::string Banci;
-  std::string BarName;
-  std::string GroupTypeCode;
-  std::string GroupTypeName;
-  std::string CowAmount;
-  std::string PCows;
-  std::string RecipeCode;
-  std::string RecipeName;
-  std::string MixBatch;
-  std::string BarStartTime;
-  std::string BarEndTime;
-  std::string BarRecipePlanWeight;
-  std::string BarRecipeRealWeight;
-  std::string BarFeedPlanWeight;
-  std::string BarFeedRealWeight;
-  std::string FDate;
-  std::string DStatus;
-  std::string UserName;
-  std::string UserTrueName;
+  FEEDBRIDGE_XMLRECORD_FIELDS(FEEDBRIDGE_DOCUMENTS_MEMBER)
 };
-
-// Mixing record (export getdatamix).
 struct XMLRecordMix {
-  std::string FarmCode;
-  std::string MixDate;
-  std::string RecipeCode;
-  std::string RecipeName;
-  std::string FeedCode;
-  std::string FeedName;
-  std::string GroupTypeCode;
-  std::string GroupTypeName;
-  std::string Banci;
-  std::string MixBatch;
-  std::string MixStartTime;
-  std::string MixEndTime;
-  std::string MixRound;
-  std::string OutFeedTime;
-  std::string FeedWeightTotal;
-  std::string FeedOrder;
-  std::string FeedDryMatter;
-  std::string FeedAddTime;
-  std::string RecipeWeight;
-  std::string SystemWeight;
-  std::string FDate;
-  std::string DStatus;
-  std::string UserName;
-  std::string UserTrueName;
+  FEEDBRIDGE_XMLRECORDMIX_FIELDS(FEEDBRIDGE_DOCUMENTS_MEMBER)
 };
-
-// Leftover feed record (export getdataresi).
 struct XMLRecordResi {
-  std::string FarmCode;
-  std::string FeedDate;
-  std::string ResiDate;
-  std::string BarName;
-  std::string GroupTypeCode;
-  std::string GroupTypeName;
-  std::string ResiWeight;
-  std::string ResiGroupTypeCode;
-  std::string ResiGroupTypeName;
-  std::string FDate;
-  std::string DStatus;
-  std::string UserName;
-  std::string UserTrueName;
+  FEEDBRIDGE_XMLRECORDRESI_FIELDS(FEEDBRIDGE_DOCUMENTS_MEMBER)
 };
-
-// Recipe line record (import senddatarecipe). getDate and getTime are
-// internal: never read from a file and never written.
 struct Vdl_senddatarecipe {
-  std::string getDate;
-  std::string getTime;
-  std::string FarmCode;
-  std::string RecipeCode;
-  std::string RecipeName;
-  std::string RecipeVersion;
-  std::string GroupTypeCode;
-  std::string GroupTypeName;
-  std::string RecipeType;
-  std::string FeedCode;
-  std::string FeedName;
-  std::string DryMatter;
-  std::string JiaobanOrder;
-  std::string JiaobanTime;
-  std::string BDWeight;
-  std::string BDTime;
-  std::string FeedWeight;
-  std::string FeedWeightRate;
-  std::string StartDate;
-  std::string LastAdjDate;
-  std::string FDate;
-  std::string DStatus;
-  std::string UserName;
-  std::string UserTrueName;
+  FEEDBRIDGE_VDL_SENDDATARECIPE_FIELDS(FEEDBRIDGE_DOCUMENTS_MEMBER)
 };
-
-// Feed record (import senddatafeed).
 struct Vdl_senddatafeed {
-  std::string getDate;
-  std::string getTime;
-  std::string FarmCode;
-  std::string FeedCode;
-  std::string FeedName;
-  std::string Goods_Spec;
-  std::string Goods_Unit;
-  std::string Class2_Name;
-  std::string FDate;
-  std::string DStatus;
-  std::string UserName;
-  std::string UserTrueName;
+  FEEDBRIDGE_VDL_SENDDATAFEED_FIELDS(FEEDBRIDGE_DOCUMENTS_MEMBER)
+};
+struct Vdl_feedgdailycost {
+  FEEDBRIDGE_VDL_FEEDGDAILYCOST_FIELDS(FEEDBRIDGE_DOCUMENTS_MEMBER)
 };
 
-// Pen group record (import feedgdailycost). The recipe version element is
-// spelled FeedRecipe_Verson.
-struct Vdl_feedgdailycost {
-  std::string GDailyCostListID;
-  std::string getDate;
-  std::string getTime;
-  std::string FarmCode;
-  std::string FeedName;
-  std::string FeedTMR_Date;
-  std::string DeptGroupType_Code;
-  std::string DeptGroupType_Name;
-  std::string Group_Name;
-  std::string RealCowAmount;
-  std::string PCows;
-  std::string FeedCowAmount;
-  std::string FeedRecipe_Code;
-  std::string FeedRecipe_Verson;
-  std::string FeedRecipe_Name;
-  std::string FeedWeight;
-  std::string AverageDMIasRecipe;
-  std::string FeedBanciPlan;
-  std::string Banci1Rate;
-  std::string Banci2Rate;
-  std::string Banci3Rate;
-  std::string Banci4Rate;
-  std::string StatusID;
-  std::string StatusText;
-  std::string OrderNum;
-  std::string Remark;
-  std::string Creator;
-  std::string CreateDate;
-};
+#undef FEEDBRIDGE_DOCUMENTS_MEMBER
 
 // The six document types: root name, head, records. The root element is
 // always written as "DataXML"; an export leaves XMLName empty, the reader
 // sets it when it accepts the root.
-struct DataXML {
-  using RecordType = XMLRecord;
+template <typename R>
+struct DocumentOf {
+  using RecordType = R;
   ElementName XMLName;
   XMLHead Head;
-  std::vector<XMLRecord> Record;
+  std::vector<R> Record;
 };
 
-struct DataXMLMix {
-  using RecordType = XMLRecordMix;
-  ElementName XMLName;
-  XMLHead Head;
-  std::vector<XMLRecordMix> Record;
-};
+using DataXML = DocumentOf<XMLRecord>;
+using DataXMLMix = DocumentOf<XMLRecordMix>;
+using DataXMLResi = DocumentOf<XMLRecordResi>;
+using Senddatarecipe = DocumentOf<Vdl_senddatarecipe>;
+using Senddatafeed = DocumentOf<Vdl_senddatafeed>;
+using Feedgdailycost = DocumentOf<Vdl_feedgdailycost>;
 
-struct DataXMLResi {
-  using RecordType = XMLRecordResi;
-  ElementName XMLName;
-  XMLHead Head;
-  std::vector<XMLRecordResi> Record;
-};
-
-struct Senddatarecipe {
-  using RecordType = Vdl_senddatarecipe;
-  ElementName XMLName;
-  XMLHead Head;
-  std::vector<Vdl_senddatarecipe> Record;
-};
-
-struct Senddatafeed {
-  using RecordType = Vdl_senddatafeed;
-  ElementName XMLName;
-  XMLHead Head;
-  std::vector<Vdl_senddatafeed> Record;
-};
-
-struct Feedgdailycost {
-  using RecordType = Vdl_feedgdailycost;
-  ElementName XMLName;
-  XMLHead Head;
-  std::vector<Vdl_feedgdailycost> Record;
-};
-
-// One field of a record (or of the head): its element name, its member, and
-// whether it is exchanged. Fields that are not exchanged (getDate, getTime)
-// are never written, never read and never reached by a column label.
+// One field of a record (or of the head): its element name, its member,
+// whether it is exchanged, and how it is staged. Fields that are not
+// exchanged (getDate, getTime) are never written, never read and never
+// reached by a column label.
 template <typename Record>
 struct Field {
   std::string_view name;
   std::string Record::*member;
   bool exchanged = true;
+  Treatment treatment = Treatment::kNotStaged;
 };
 
-// The field list of each record type, in declared order. Defined only for
+// The field table of each record type, in declared order. Defined only for
 // XMLHead and the six record types.
 template <typename Record>
 struct RecordFields;
 
-template <>
-struct RecordFields<XMLHead> {
-  using R = XMLHead;
-  static constexpr std::array<Field<R>, 6> kFields{{
-      {"SystemCode", &R::SystemCode},
-      {"MappingID", &R::MappingID},
-      {"Type", &R::Type},
-      {"FarmCode", &R::FarmCode},
-      {"DataNum", &R::DataNum},
-      {"Version", &R::Version},
-  }};
-};
+#define FEEDBRIDGE_DOCUMENTS_FIELD(fieldName, ...)                                                \
+  Field<R>{#fieldName, &R::fieldName __VA_OPT__(, Treatment::__VA_ARGS__ != Treatment::kInternal, \
+                                                Treatment::__VA_ARGS__)},
+#define FEEDBRIDGE_DOCUMENTS_FIELDS(Type, LIST)                               \
+  template <>                                                                 \
+  struct RecordFields<Type> {                                                 \
+    using R = Type;                                                           \
+    static constexpr Field<R> kFields[] = {LIST(FEEDBRIDGE_DOCUMENTS_FIELD)}; \
+  };
 
-template <>
-struct RecordFields<XMLRecord> {
-  using R = XMLRecord;
-  static constexpr std::array<Field<R>, 23> kFields{{
-      {"FeedCode", &R::FeedCode},
-      {"FeedName", &R::FeedName},
-      {"FarmCode", &R::FarmCode},
-      {"FeedDate", &R::FeedDate},
-      {"Banci", &R::Banci},
-      {"BarName", &R::BarName},
-      {"GroupTypeCode", &R::GroupTypeCode},
-      {"GroupTypeName", &R::GroupTypeName},
-      {"CowAmount", &R::CowAmount},
-      {"PCows", &R::PCows},
-      {"RecipeCode", &R::RecipeCode},
-      {"RecipeName", &R::RecipeName},
-      {"MixBatch", &R::MixBatch},
-      {"BarStartTime", &R::BarStartTime},
-      {"BarEndTime", &R::BarEndTime},
-      {"BarRecipePlanWeight", &R::BarRecipePlanWeight},
-      {"BarRecipeRealWeight", &R::BarRecipeRealWeight},
-      {"BarFeedPlanWeight", &R::BarFeedPlanWeight},
-      {"BarFeedRealWeight", &R::BarFeedRealWeight},
-      {"FDate", &R::FDate},
-      {"DStatus", &R::DStatus},
-      {"UserName", &R::UserName},
-      {"UserTrueName", &R::UserTrueName},
-  }};
-};
+FEEDBRIDGE_DOCUMENTS_FIELDS(XMLHead, FEEDBRIDGE_XMLHEAD_FIELDS)
+FEEDBRIDGE_DOCUMENTS_FIELDS(XMLRecord, FEEDBRIDGE_XMLRECORD_FIELDS)
+FEEDBRIDGE_DOCUMENTS_FIELDS(XMLRecordMix, FEEDBRIDGE_XMLRECORDMIX_FIELDS)
+FEEDBRIDGE_DOCUMENTS_FIELDS(XMLRecordResi, FEEDBRIDGE_XMLRECORDRESI_FIELDS)
+FEEDBRIDGE_DOCUMENTS_FIELDS(Vdl_senddatarecipe, FEEDBRIDGE_VDL_SENDDATARECIPE_FIELDS)
+FEEDBRIDGE_DOCUMENTS_FIELDS(Vdl_senddatafeed, FEEDBRIDGE_VDL_SENDDATAFEED_FIELDS)
+FEEDBRIDGE_DOCUMENTS_FIELDS(Vdl_feedgdailycost, FEEDBRIDGE_VDL_FEEDGDAILYCOST_FIELDS)
 
-template <>
-struct RecordFields<XMLRecordMix> {
-  using R = XMLRecordMix;
-  static constexpr std::array<Field<R>, 24> kFields{{
-      {"FarmCode", &R::FarmCode},
-      {"MixDate", &R::MixDate},
-      {"RecipeCode", &R::RecipeCode},
-      {"RecipeName", &R::RecipeName},
-      {"FeedCode", &R::FeedCode},
-      {"FeedName", &R::FeedName},
-      {"GroupTypeCode", &R::GroupTypeCode},
-      {"GroupTypeName", &R::GroupTypeName},
-      {"Banci", &R::Banci},
-      {"MixBatch", &R::MixBatch},
-      {"MixStartTime", &R::MixStartTime},
-      {"MixEndTime", &R::MixEndTime},
-      {"MixRound", &R::MixRound},
-      {"OutFeedTime", &R::OutFeedTime},
-      {"FeedWeightTotal", &R::FeedWeightTotal},
-      {"FeedOrder", &R::FeedOrder},
-      {"FeedDryMatter", &R::FeedDryMatter},
-      {"FeedAddTime", &R::FeedAddTime},
-      {"RecipeWeight", &R::RecipeWeight},
-      {"SystemWeight", &R::SystemWeight},
-      {"FDate", &R::FDate},
-      {"DStatus", &R::DStatus},
-      {"UserName", &R::UserName},
-      {"UserTrueName", &R::UserTrueName},
-  }};
-};
-
-template <>
-struct RecordFields<XMLRecordResi> {
-  using R = XMLRecordResi;
-  static constexpr std::array<Field<R>, 13> kFields{{
-      {"FarmCode", &R::FarmCode},
-      {"FeedDate", &R::FeedDate},
-      {"ResiDate", &R::ResiDate},
-      {"BarName", &R::BarName},
-      {"GroupTypeCode", &R::GroupTypeCode},
-      {"GroupTypeName", &R::GroupTypeName},
-      {"ResiWeight", &R::ResiWeight},
-      {"ResiGroupTypeCode", &R::ResiGroupTypeCode},
-      {"ResiGroupTypeName", &R::ResiGroupTypeName},
-      {"FDate", &R::FDate},
-      {"DStatus", &R::DStatus},
-      {"UserName", &R::UserName},
-      {"UserTrueName", &R::UserTrueName},
-  }};
-};
-
-template <>
-struct RecordFields<Vdl_senddatarecipe> {
-  using R = Vdl_senddatarecipe;
-  static constexpr std::array<Field<R>, 24> kFields{{
-      {"getDate", &R::getDate, false},
-      {"getTime", &R::getTime, false},
-      {"FarmCode", &R::FarmCode},
-      {"RecipeCode", &R::RecipeCode},
-      {"RecipeName", &R::RecipeName},
-      {"RecipeVersion", &R::RecipeVersion},
-      {"GroupTypeCode", &R::GroupTypeCode},
-      {"GroupTypeName", &R::GroupTypeName},
-      {"RecipeType", &R::RecipeType},
-      {"FeedCode", &R::FeedCode},
-      {"FeedName", &R::FeedName},
-      {"DryMatter", &R::DryMatter},
-      {"JiaobanOrder", &R::JiaobanOrder},
-      {"JiaobanTime", &R::JiaobanTime},
-      {"BDWeight", &R::BDWeight},
-      {"BDTime", &R::BDTime},
-      {"FeedWeight", &R::FeedWeight},
-      {"FeedWeightRate", &R::FeedWeightRate},
-      {"StartDate", &R::StartDate},
-      {"LastAdjDate", &R::LastAdjDate},
-      {"FDate", &R::FDate},
-      {"DStatus", &R::DStatus},
-      {"UserName", &R::UserName},
-      {"UserTrueName", &R::UserTrueName},
-  }};
-};
-
-template <>
-struct RecordFields<Vdl_senddatafeed> {
-  using R = Vdl_senddatafeed;
-  static constexpr std::array<Field<R>, 12> kFields{{
-      {"getDate", &R::getDate, false},
-      {"getTime", &R::getTime, false},
-      {"FarmCode", &R::FarmCode},
-      {"FeedCode", &R::FeedCode},
-      {"FeedName", &R::FeedName},
-      {"Goods_Spec", &R::Goods_Spec},
-      {"Goods_Unit", &R::Goods_Unit},
-      {"Class2_Name", &R::Class2_Name},
-      {"FDate", &R::FDate},
-      {"DStatus", &R::DStatus},
-      {"UserName", &R::UserName},
-      {"UserTrueName", &R::UserTrueName},
-  }};
-};
-
-template <>
-struct RecordFields<Vdl_feedgdailycost> {
-  using R = Vdl_feedgdailycost;
-  static constexpr std::array<Field<R>, 28> kFields{{
-      {"GDailyCostListID", &R::GDailyCostListID},
-      {"getDate", &R::getDate, false},
-      {"getTime", &R::getTime, false},
-      {"FarmCode", &R::FarmCode},
-      {"FeedName", &R::FeedName},
-      {"FeedTMR_Date", &R::FeedTMR_Date},
-      {"DeptGroupType_Code", &R::DeptGroupType_Code},
-      {"DeptGroupType_Name", &R::DeptGroupType_Name},
-      {"Group_Name", &R::Group_Name},
-      {"RealCowAmount", &R::RealCowAmount},
-      {"PCows", &R::PCows},
-      {"FeedCowAmount", &R::FeedCowAmount},
-      {"FeedRecipe_Code", &R::FeedRecipe_Code},
-      {"FeedRecipe_Verson", &R::FeedRecipe_Verson},
-      {"FeedRecipe_Name", &R::FeedRecipe_Name},
-      {"FeedWeight", &R::FeedWeight},
-      {"AverageDMIasRecipe", &R::AverageDMIasRecipe},
-      {"FeedBanciPlan", &R::FeedBanciPlan},
-      {"Banci1Rate", &R::Banci1Rate},
-      {"Banci2Rate", &R::Banci2Rate},
-      {"Banci3Rate", &R::Banci3Rate},
-      {"Banci4Rate", &R::Banci4Rate},
-      {"StatusID", &R::StatusID},
-      {"StatusText", &R::StatusText},
-      {"OrderNum", &R::OrderNum},
-      {"Remark", &R::Remark},
-      {"Creator", &R::Creator},
-      {"CreateDate", &R::CreateDate},
-  }};
-};
+#undef FEEDBRIDGE_DOCUMENTS_FIELDS
+#undef FEEDBRIDGE_DOCUMENTS_FIELD
 
 // The fields of Record (or of XMLHead) in declared order, the internal ones
 // included; test Field::exchanged to leave those out.

@@ -770,8 +770,7 @@ Error Parser::run() {
     if (token.local == "Head") {
       if (!readStruct(true)) return error();
     } else if (token.local == "Record") {
-      binding_->beginRecord(static_cast<std::size_t>(p_ - begin_),
-                            static_cast<std::size_t>(end_ - begin_));
+      binding_->beginRecord();
       if (!readStruct(false)) {
         binding_->dropRecord();
         return error();

@@ -13,7 +13,6 @@
 #include "exports/records.h"
 #include "platform/files.h"
 #include "platform/log.h"
-#include "platform/memory.h"
 #include "setting/process_values.h"
 
 namespace feedbridge::exports {
@@ -54,13 +53,7 @@ Error runExport(const ExportPlan& plan) {
 
   // The declaration and the body go into one buffer, the body written in
   // place behind the declaration, so that the file is written in one call.
-  // The buffer is sized first so that it can be backed by large pages
-  // before it is filled: for a large export that saves a page fault per
-  // 4 KiB, a good part of the run's time.
-  std::string content;
-  content.reserve(exchange::kDeclaration.size() + exchange::bodySize(doc));
-  platform::preferLargePages(content.data(), content.capacity());
-  content = exchange::kDeclaration;
+  std::string content(exchange::kDeclaration);
   exchange::appendBody(doc, &content);
   doc = Document();
 

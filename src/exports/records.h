@@ -8,7 +8,6 @@
 
 #include "db/query.h"
 #include "exchange/documents.h"
-#include "platform/memory.h"
 
 namespace feedbridge::exports {
 
@@ -33,11 +32,7 @@ class RecordBuilder final : public db::RowSink {
       const int field = exchange::fieldIndexForColumn<Record>(columns[c]);
       if (field >= 0) target_[c] = kFields[static_cast<std::size_t>(field)].member;
     }
-    // Sized once for all rows; a large result gets large pages (see
-    // preferLargePages) before the records are made.
     doc_->Record.reserve(doc_->Record.size() + rowCount);
-    platform::preferLargePages(doc_->Record.data() + doc_->Record.size(),
-                               (doc_->Record.capacity() - doc_->Record.size()) * sizeof(Record));
   }
 
   void row(std::vector<std::string>& values) override {

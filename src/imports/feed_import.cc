@@ -21,15 +21,15 @@ const std::string_view kFeedDeleteSql = "delete from vdl_senddatafeed where getD
 std::span<const MergeStatement> feedMerges() { return kFeedMerges; }
 
 Error sendDataFeed() {
-  ImportAction<exchange::Senddatafeed> action;
-  action.deleteSql = kFeedDeleteSql;
-  action.deleteMessage = "delete err";
-  action.stagingSql = kFeedStagingInsert;
-  action.stagingMessage = "insert err";
-  action.stagingArgs = feedStagingArgs;
-  action.merges = kFeedMerges;
-  action.policy = EndPolicy::kCommitOnSuccess;
-  return runImport(action);
+  return runImport<exchange::Senddatafeed>({
+      .deleteSql = kFeedDeleteSql,
+      .deleteMessage = "delete err",
+      .stagingSql = kFeedStagingInsert,
+      .stagingMessage = "insert err",
+      .stagingArgs = stagingArgs<exchange::Vdl_senddatafeed>,
+      .merges = kFeedMerges,
+      .policy = EndPolicy::kCommitOnSuccess,
+  });
 }
 
 }  // namespace feedbridge::imports

@@ -4,7 +4,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
-#include <new>
 #include <string_view>
 #include <system_error>
 #include <utility>
@@ -16,7 +15,6 @@
 #include "exchange/xml_reader.h"
 #include "platform/files.h"
 #include "platform/log.h"
-#include "platform/memory.h"
 #include "setting/process_values.h"
 
 namespace feedbridge::imports {
@@ -87,44 +85,16 @@ class EndStep {
 // gives the error that reading a closed handle gives.
 Error readExchangeFile(platform::File& file, const std::string& path, std::string* bytes) {
   if (!file.isOpen()) return Error("invalid argument");
-  // Room for the file and the zero byte behind it, on large pages where the
-  // system has them: a file of many megabytes is then neither copied when
-  // the zero byte is added nor paid for one small page fault at a time. A
-  // size that cannot be known here just goes without.
+  // Room for the file and the zero byte behind it, so that adding the zero
+  // byte does not copy the file. A size that cannot be known here just goes
+  // without.
   std::error_code unknown;
   const std::uintmax_t size = std::filesystem::file_size(
       std::filesystem::path(reinterpret_cast<const char8_t*>(path.c_str())), unknown);
   if (!unknown && size > 0 && size < bytes->max_size()) {
     bytes->reserve(static_cast<size_t>(size) + 1);
-    platform::preferLargePages(bytes->data(), bytes->capacity());
   }
   return file.readAll(bytes);
-}
-
-// Makes room in `document` for the records that `bytes` can hold, on large
-// pages where the system has them, so that the records of a large file are
-// neither moved again and again while their list grows nor paid for one
-// small page fault at a time. Every record opens with "<Record" and takes
-// at least the 17 bytes of "<Record></Record>", which bounds the room; when
-// the bound cannot be had, the list simply grows as it is filled.
-template <typename Document>
-void makeRoomForRecords(std::string_view bytes, Document* document) {
-  constexpr std::string_view kOpen = "<Record";
-  size_t count = 0;
-  for (size_t at = bytes.find(kOpen); at != std::string_view::npos;
-       at = bytes.find(kOpen, at + kOpen.size())) {
-    ++count;
-  }
-  count = std::min(count, bytes.size() / 17);
-  if (count < 2) return;
-  auto& records = document->Record;
-  try {
-    records.reserve(count);
-  } catch (const std::bad_alloc&) {
-    return;
-  }
-  platform::preferLargePages(records.data(),
-                             records.capacity() * sizeof(typename Document::RecordType));
 }
 
 // One attempt at a run. Sets *again when the server rolled the attempt back
@@ -166,13 +136,12 @@ Error attemptImport(const ImportAction<Document>& action, db::Engine& engine, bo
   end.record(e);
   file.close();
 
-  // The document is parsed with one zero byte behind the file's bytes, as it
-  // always was read into a zeroed buffer: whatever follows the root's end tag
-  // is ignored, and a cut or empty file fails on that zero byte
-  // ("illegal character code U+0000"), not on the end of the input.
+  // The document is parsed with one zero byte behind the file's bytes: a cut
+  // or empty file must fail on it, with "illegal character code U+0000" in
+  // its log line, not with "unexpected EOF". Whatever follows the root's end
+  // tag, the zero byte included, is ignored.
   bytes.push_back('\0');
   Document document;
-  makeRoomForRecords(bytes, &document);
   e = exchange::readDocument(bytes, &document);
   if (!e.ok() && action.logParseFailure) {
     logError("xml.Unmarshal err", {e.text(), exchange::textForm(document)});

@@ -35,18 +35,18 @@ const std::string_view kPenGroupDeleteSql = "delete from vdl_feedgdailycost wher
 std::span<const MergeStatement> penGroupMerges() { return kPenGroupMerges; }
 
 Error feedGDailyCost() {
-  ImportAction<exchange::Feedgdailycost> action;
-  action.deleteSql = kPenGroupDeleteSql;
-  action.deleteMessage = "delete err";
-  action.logParseFailure = true;
-  action.stagingSql = kPenGroupStagingInsert;
-  action.stagingMessage = "insert err";
-  action.stagingArgs = penGroupStagingArgs;
-  action.merges = kPenGroupMerges;
-  // Always committed, with whatever succeeded; a failed final statement is
-  // still reported to the caller.
-  action.policy = EndPolicy::kAlwaysCommit;
-  return runImport(action);
+  return runImport<exchange::Feedgdailycost>({
+      .deleteSql = kPenGroupDeleteSql,
+      .deleteMessage = "delete err",
+      .logParseFailure = true,
+      .stagingSql = kPenGroupStagingInsert,
+      .stagingMessage = "insert err",
+      .stagingArgs = stagingArgs<exchange::Vdl_feedgdailycost>,
+      .merges = kPenGroupMerges,
+      // Always committed, with whatever succeeded; a failed final statement
+      // is still reported to the caller.
+      .policy = EndPolicy::kAlwaysCommit,
+  });
 }
 
 }  // namespace feedbridge::imports

@@ -13,7 +13,8 @@ namespace feedbridge::imports {
 namespace {
 
 // The merge statements select values they neither group nor aggregate; the
-// server takes such a value from any one row of the group.
+// server takes such a value from any one row of the group. The templates'
+// REMARK names the herd platform on purpose: it marks them as the platform's.
 const MergeStatement kRecipeMerges[] = {
     // Templates marked deleted give up their name and platform mapping. Its
     // outcome is dropped: it does not decide the end step.
@@ -91,16 +92,16 @@ const std::string_view kRecipeDeleteSql = "delete from vdl_senddatarecipe where 
 std::span<const MergeStatement> recipeMerges() { return kRecipeMerges; }
 
 Error sendDataRecipe() {
-  ImportAction<exchange::Senddatarecipe> action;
-  action.deleteSql = kRecipeDeleteSql;
-  action.deleteMessage = "delete vdl_senddatarecipe err";
-  action.stagingSql = kRecipeStagingInsert;
-  // The failure line carries the whole statement right after the message.
-  action.stagingMessage = "insert vdl_senddatarecipe err" + std::string(kRecipeStagingInsert);
-  action.stagingArgs = recipeStagingArgs;
-  action.merges = kRecipeMerges;
-  action.policy = EndPolicy::kCommitOnSuccess;
-  return runImport(action);
+  return runImport<exchange::Senddatarecipe>({
+      .deleteSql = kRecipeDeleteSql,
+      .deleteMessage = "delete vdl_senddatarecipe err",
+      .stagingSql = kRecipeStagingInsert,
+      // The failure line carries the whole statement right after the message.
+      .stagingMessage = "insert vdl_senddatarecipe err" + std::string(kRecipeStagingInsert),
+      .stagingArgs = stagingArgs<exchange::Vdl_senddatarecipe>,
+      .merges = kRecipeMerges,
+      .policy = EndPolicy::kCommitOnSuccess,
+  });
 }
 
 }  // namespace feedbridge::imports

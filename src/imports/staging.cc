@@ -1,5 +1,7 @@
 #include "imports/staging.h"
 
+#include <cstddef>
+
 #include "platform/clock.h"
 
 namespace feedbridge::imports {
@@ -29,71 +31,87 @@ const std::string_view kPenGroupStagingInsert =
     "Remark,Creator,CreateDate)\n"
     "VALUES (?,NOW(),?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)";
 
-std::vector<std::string> recipeStagingArgs(const std::string& date,
-                                           const exchange::Vdl_senddatarecipe& r) {
-  // JiaobanTime comes before JiaobanOrder here, as in the statement.
-  return {date,
-          r.FarmCode,
-          r.RecipeCode,
-          r.RecipeName,
-          transtr(r.RecipeVersion),
-          r.GroupTypeCode,
-          r.GroupTypeName,
-          transtr(r.RecipeType),
-          r.FeedCode,
-          r.FeedName,
-          transtr(r.DryMatter),
-          transtr(r.JiaobanTime),
-          transtr(r.JiaobanOrder),
-          transtr(r.BDWeight),
-          transtr(r.BDTime),
-          transtr(r.FeedWeight),
-          transtr(r.FeedWeightRate),
-          trandate(r.StartDate),
-          trandate(r.LastAdjDate),
-          trandate(r.FDate),
-          r.DStatus,
-          r.UserName,
-          r.UserTrueName};
+namespace {
+
+std::string_view stagingInsert(const exchange::Vdl_senddatarecipe&) { return kRecipeStagingInsert; }
+std::string_view stagingInsert(const exchange::Vdl_senddatafeed&) { return kFeedStagingInsert; }
+std::string_view stagingInsert(const exchange::Vdl_feedgdailycost&) {
+  return kPenGroupStagingInsert;
 }
 
-std::vector<std::string> feedStagingArgs(const std::string& date,
-                                         const exchange::Vdl_senddatafeed& r) {
-  // DStatus is a number here (empty stages "0"), unlike the recipe's.
-  return {date,          r.FarmCode,    r.FeedCode,        r.FeedName,         r.Goods_Spec,
-          r.Goods_Unit,  r.Class2_Name, trandate(r.FDate), transtr(r.DStatus), r.UserName,
-          r.UserTrueName};
+bool isNameChar(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
 }
 
-std::vector<std::string> penGroupStagingArgs(const std::string& date,
-                                             const exchange::Vdl_feedgdailycost& r) {
-  return {date,
-          r.FarmCode,
-          transtr(r.GDailyCostListID),
-          r.FeedName,
-          trandate(r.FeedTMR_Date),
-          r.DeptGroupType_Code,
-          r.DeptGroupType_Name,
-          r.Group_Name,
-          transtr(r.RealCowAmount),
-          transtr(r.PCows),
-          transtr(r.FeedCowAmount),
-          r.FeedRecipe_Code,
-          r.FeedRecipe_Verson,
-          r.FeedRecipe_Name,
-          transtr(r.FeedWeight),
-          transtr(r.AverageDMIasRecipe),
-          transtr(r.FeedBanciPlan),
-          transtr(r.Banci1Rate),
-          transtr(r.Banci2Rate),
-          transtr(r.Banci3Rate),
-          transtr(r.Banci4Rate),
-          transtr(r.StatusID),
-          r.StatusText,
-          transtr(r.OrderNum),
-          r.Remark,
-          r.Creator,
-          trandate(r.CreateDate)};
+// What gives each "?" of a staging INSERT its value, in column order: the
+// working date where `field` is null, else that field of the record.
+template <typename Record>
+std::vector<const exchange::Field<Record>*> valueSources() {
+  std::vector<const exchange::Field<Record>*> sources;
+  for (std::string_view column : insertColumns(stagingInsert(Record{}))) {
+    if (column == "getDate") {
+      sources.push_back(nullptr);
+      continue;
+    }
+    for (const exchange::Field<Record>& field : exchange::fields<Record>()) {
+      if (field.exchanged && field.name == column) sources.push_back(&field);
+    }
+  }
+  return sources;
 }
+
+}  // namespace
+
+std::vector<std::string_view> insertColumns(std::string_view sql) {
+  const std::size_t open = sql.find('(');
+  const std::size_t close = sql.find(')', open);
+  if (open == std::string_view::npos || close == std::string_view::npos) return {};
+  const std::string_view list = sql.substr(open + 1, close - open - 1);
+  std::vector<std::string_view> columns;
+  std::size_t i = 0;
+  while (i < list.size()) {
+    if (!isNameChar(list[i])) {
+      ++i;
+      continue;
+    }
+    const std::size_t start = i;
+    while (i < list.size() && isNameChar(list[i])) ++i;
+    columns.push_back(list.substr(start, i - start));
+  }
+  return columns;
+}
+
+template <typename Record>
+std::vector<std::string> stagingArgs(const std::string& date, const Record& record) {
+  // Worked out once from the statement's own column list.
+  static const std::vector<const exchange::Field<Record>*> kSources = valueSources<Record>();
+  std::vector<std::string> args;
+  args.reserve(kSources.size());
+  for (const exchange::Field<Record>* field : kSources) {
+    if (field == nullptr) {
+      args.push_back(date);
+      continue;
+    }
+    const std::string& value = record.*field->member;
+    switch (field->treatment) {
+      case exchange::Treatment::kTranstr:
+        args.push_back(transtr(value));
+        break;
+      case exchange::Treatment::kTrandate:
+        args.push_back(trandate(value));
+        break;
+      default:
+        args.push_back(value);
+    }
+  }
+  return args;
+}
+
+template std::vector<std::string> stagingArgs(const std::string&,
+                                              const exchange::Vdl_senddatarecipe&);
+template std::vector<std::string> stagingArgs(const std::string&,
+                                              const exchange::Vdl_senddatafeed&);
+template std::vector<std::string> stagingArgs(const std::string&,
+                                              const exchange::Vdl_feedgdailycost&);
 
 }  // namespace feedbridge::imports

@@ -13,21 +13,24 @@ namespace feedbridge::imports {
 // empty-value rule of the numeric staging columns.
 std::string transtr(const std::string& text);
 
-// The staging INSERT of each import: its statement text (with "?" for every
-// value but getTime, which is NOW()) and the builder of its arguments for one
-// record staged under `date`, each value with its column's treatment
-// (unchanged, transtr or trandate). The arguments follow the statement's
-// column order, not the record's declared order.
+// The staging INSERT of each import, with "?" for every value but getTime,
+// which is NOW(). Its columns are getDate, getTime and every staged field of
+// the record (each once), in an order of the statement's own.
 extern const std::string_view kRecipeStagingInsert;
 extern const std::string_view kFeedStagingInsert;
 extern const std::string_view kPenGroupStagingInsert;
 
-std::vector<std::string> recipeStagingArgs(const std::string& date,
-                                           const exchange::Vdl_senddatarecipe& r);
-std::vector<std::string> feedStagingArgs(const std::string& date,
-                                         const exchange::Vdl_senddatafeed& r);
-std::vector<std::string> penGroupStagingArgs(const std::string& date,
-                                             const exchange::Vdl_feedgdailycost& r);
+// The column names of an INSERT, in order: the names between its first "("
+// and the ")" after it.
+std::vector<std::string_view> insertColumns(std::string_view sql);
+
+// The arguments of the staging INSERT of Record (Vdl_senddatarecipe,
+// Vdl_senddatafeed or Vdl_feedgdailycost) for one record staged under
+// `date`, in the statement's column order: getDate takes `date`, getTime
+// takes none, and every other column the record's field of the same name,
+// by the field's treatment (unchanged, transtr or trandate).
+template <typename Record>
+std::vector<std::string> stagingArgs(const std::string& date, const Record& record);
 
 }  // namespace feedbridge::imports
 

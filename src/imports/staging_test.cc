@@ -10,18 +10,6 @@
 namespace feedbridge::imports {
 namespace {
 
-// The column names between the first pair of parentheses of an INSERT.
-std::vector<std::string> insertColumns(std::string_view sql) {
-  std::string text(sql.substr(sql.find('(') + 1, sql.find(')') - sql.find('(') - 1));
-  std::vector<std::string> columns;
-  std::regex name("[A-Za-z0-9_]+");
-  for (auto it = std::sregex_iterator(text.begin(), text.end(), name); it != std::sregex_iterator();
-       ++it) {
-    columns.push_back(it->str());
-  }
-  return columns;
-}
-
 int placeholders(std::string_view sql) {
   return static_cast<int>(std::count(sql.begin(), sql.end(), '?'));
 }
@@ -34,38 +22,72 @@ Record namedRecord() {
   return r;
 }
 
-// For each column after getDate and getTime: 'u' unchanged, 'z' transtr,
-// 'd' trandate.
+// The treatment of the field named `name` of Record.
+template <typename Record>
+exchange::Treatment treatmentOf(std::string_view name) {
+  for (const auto& f : exchange::fields<Record>()) {
+    if (f.name == name) return f.treatment;
+  }
+  return exchange::Treatment::kNotStaged;
+}
+
 struct StagingCase {
   const char* name;
   std::string_view sql;
   std::vector<std::string> (*named)();
   std::vector<std::string> (*empty)();
-  const char* treatments;
+  std::vector<std::string> (*stagedFields)();
+  exchange::Treatment (*treatment)(std::string_view);
 };
 
-template <typename Record, std::vector<std::string> (*Build)(const std::string&, const Record&)>
+template <typename Record>
 std::vector<std::string> buildNamed() {
-  return Build("2021-01-05", namedRecord<Record>());
+  return stagingArgs("2021-01-05", namedRecord<Record>());
 }
-template <typename Record, std::vector<std::string> (*Build)(const std::string&, const Record&)>
+template <typename Record>
 std::vector<std::string> buildEmpty() {
-  return Build("2021-01-05", Record{});
+  return stagingArgs("2021-01-05", Record{});
+}
+// The record's fields that are exchanged, hence staged, in declared order.
+template <typename Record>
+std::vector<std::string> stagedFields() {
+  std::vector<std::string> names;
+  for (const auto& f : exchange::fields<Record>()) {
+    if (f.exchanged) names.emplace_back(f.name);
+  }
+  return names;
+}
+
+template <typename Record>
+StagingCase stagingCase(const char* name, std::string_view sql) {
+  return {
+      name, sql, buildNamed<Record>, buildEmpty<Record>, stagedFields<Record>, treatmentOf<Record>};
 }
 
 const StagingCase kCases[] = {
-    {"recipe", kRecipeStagingInsert, buildNamed<exchange::Vdl_senddatarecipe, recipeStagingArgs>,
-     buildEmpty<exchange::Vdl_senddatarecipe, recipeStagingArgs>, "uuuzuuzuuzzzzzzzddduuu"},
-    {"feed", kFeedStagingInsert, buildNamed<exchange::Vdl_senddatafeed, feedStagingArgs>,
-     buildEmpty<exchange::Vdl_senddatafeed, feedStagingArgs>, "uuuuuudzuu"},
-    {"pen group", kPenGroupStagingInsert,
-     buildNamed<exchange::Vdl_feedgdailycost, penGroupStagingArgs>,
-     buildEmpty<exchange::Vdl_feedgdailycost, penGroupStagingArgs>, "uzuduuuzzzuuuzzzzzzzzuzuud"},
+    stagingCase<exchange::Vdl_senddatarecipe>("recipe", kRecipeStagingInsert),
+    stagingCase<exchange::Vdl_senddatafeed>("feed", kFeedStagingInsert),
+    stagingCase<exchange::Vdl_feedgdailycost>("pen group", kPenGroupStagingInsert),
 };
+
+TEST(StagingInsertTest, ColumnsAreTheDateTheTimeAndEachStagedFieldOnce) {
+  for (const StagingCase& c : kCases) {
+    std::vector<std::string> columns;
+    for (std::string_view column : insertColumns(c.sql)) columns.emplace_back(column);
+    ASSERT_GE(columns.size(), 2u) << c.name;
+    EXPECT_EQ("getDate", columns[0]) << c.name;
+    EXPECT_EQ("getTime", columns[1]) << c.name;
+    std::vector<std::string> staged(columns.begin() + 2, columns.end());
+    std::vector<std::string> want = c.stagedFields();
+    std::sort(staged.begin(), staged.end());
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(want, staged) << c.name;
+  }
+}
 
 TEST(StagingInsertTest, EachColumnTakesTheRecordValueOfItsName) {
   for (const StagingCase& c : kCases) {
-    std::vector<std::string> columns = insertColumns(c.sql);
+    std::vector<std::string_view> columns = insertColumns(c.sql);
     std::vector<std::string> args = c.named();
     ASSERT_EQ(columns.size(), args.size() + 1) << c.name;
     ASSERT_EQ(placeholders(c.sql), static_cast<int>(args.size())) << c.name;
@@ -76,38 +98,43 @@ TEST(StagingInsertTest, EachColumnTakesTheRecordValueOfItsName) {
   }
 }
 
-TEST(StagingInsertTest, EmptyValuesTakeTheirColumnsTreatment) {
+TEST(StagingInsertTest, EmptyFieldsStageByTheirTreatment) {
   std::regex now(R"(\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2})");
   for (const StagingCase& c : kCases) {
+    std::vector<std::string_view> columns = insertColumns(c.sql);
     std::vector<std::string> args = c.empty();
-    std::string treatments = c.treatments;
-    ASSERT_EQ(treatments.size() + 1, args.size()) << c.name;
-    for (size_t i = 0; i < treatments.size(); ++i) {
-      const std::string& got = args[i + 1];
-      std::string column = insertColumns(c.sql)[i + 2];
-      switch (treatments[i]) {
-        case 'u':
+    ASSERT_EQ(columns.size(), args.size() + 1) << c.name;
+    for (size_t i = 1; i < args.size(); ++i) {
+      const std::string_view column = columns[i + 1];
+      const std::string& got = args[i];
+      switch (c.treatment(column)) {
+        case exchange::Treatment::kUnchanged:
           EXPECT_EQ("", got) << c.name << " " << column;
           break;
-        case 'z':
+        case exchange::Treatment::kTranstr:
           EXPECT_EQ("0", got) << c.name << " " << column;
           break;
-        default:
+        case exchange::Treatment::kTrandate:
           EXPECT_TRUE(std::regex_match(got, now)) << c.name << " " << column << ": " << got;
+          break;
+        default:
+          ADD_FAILURE() << c.name << " " << column << " is not a staged field";
       }
     }
   }
 }
 
-TEST(StagingInsertTest, RecipeStatementTextIsExact) {
-  EXPECT_EQ(354u, kRecipeStagingInsert.size());
-  EXPECT_EQ(
-      "INSERT INTO vdl_senddatarecipe (\n  getDate,getTime,FarmCode,RecipeCode,RecipeName,"
-      "RecipeVersion,GroupTypeCode,GroupTypeName,RecipeType,FeedCode,FeedName,DryMatter,"
-      "JiaobanTime,JiaobanOrder,BDWeight,BDTime,FeedWeight,FeedWeightRate,StartDate,LastAdjDate,"
-      "FDate,DStatus,UserName,UserTrueName\n ) VALUES ( ?,NOW(),?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,"
-      "?,?,?,?,? ) ",
-      kRecipeStagingInsert);
+TEST(InsertColumnsTest, NamesBetweenTheFirstParentheses) {
+  static const struct {
+    std::string_view sql;
+    std::vector<std::string_view> columns;
+  } kInsertCases[] = {
+      {"INSERT INTO t (a,b_1,\n  C2) VALUES (?,?,?)", {"a", "b_1", "C2"}},
+      {"INSERT INTO t ( a , b ) VALUES (NOW(),?)", {"a", "b"}},
+      {"INSERT INTO t () VALUES ()", {}},
+      {"no list at all", {}},
+  };
+  for (const auto& c : kInsertCases) EXPECT_EQ(c.columns, insertColumns(c.sql)) << c.sql;
 }
 
 TEST(TranstrTest, OnlyTheEmptyTextBecomesZero) {

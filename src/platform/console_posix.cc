@@ -1,30 +1,14 @@
-#include <errno.h>
 #include <unistd.h>
 
 #include <string>
 
 #include "platform/console.h"
+#include "platform/write_all.h"
 
 namespace feedbridge::platform {
 
-namespace {
-
-void writeAll(int fd, std::string_view bytes) {
-  const char* p = bytes.data();
-  size_t left = bytes.size();
-  while (left > 0) {
-    ssize_t n = ::write(fd, p, left);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return;  // nowhere left to report a broken standard stream
-    }
-    p += n;
-    left -= static_cast<size_t>(n);
-  }
-}
-
-}  // namespace
-
+// A failed write to a standard stream is dropped: there is nowhere left to
+// report it.
 void writeStdout(std::string_view bytes) { writeAll(STDOUT_FILENO, bytes); }
 
 void writeStderr(std::string_view bytes) { writeAll(STDERR_FILENO, bytes); }

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "platform/files.h"
+#include "platform/write_all.h"
 
 namespace feedbridge::platform {
 
@@ -76,18 +77,8 @@ Error File::openForReading(const std::string& path, File* out) {
 
 Error File::write(std::string_view bytes) {
   if (fd_ < 0) return Error("write " + path_ + ": file already closed");
-  const char* p = bytes.data();
-  size_t left = bytes.size();
-  while (left > 0) {
-    ssize_t n = ::write(fd_, p, left);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return pathError("write", path_, errno);
-    }
-    p += n;
-    left -= static_cast<size_t>(n);
-  }
-  return Error();
+  const int err = writeAll(fd_, bytes);
+  return err == 0 ? Error() : pathError("write", path_, err);
 }
 
 Error File::readAll(std::string* out) {

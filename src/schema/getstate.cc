@@ -10,7 +10,8 @@ namespace feedbridge::schema {
 namespace {
 
 // Each statement is sent as a line feed, a tab, the statement and a line
-// feed; the SQL log shows them so.
+// feed; the SQL log shows them so. The column comments name the herd
+// platform on purpose: the mixing system's screens show them as they are.
 const char* const kStatements[] = {
     "\n\tALTER TABLE feed ADD COLUMN vdlFeedName VARCHAR(50) DEFAULT NULL COMMENT "
     "'Velora饲料名称'\n",
@@ -34,6 +35,8 @@ Error getstate() {
     return last;
   }
   for (const char* statement : kStatements) last = session.exec(statement);
+  // The server has already committed every ALTER TABLE that succeeded; the
+  // end step only closes the transaction that begin() opened.
   if (!last.ok()) {
     session.rollback();
   } else {
