@@ -26,18 +26,18 @@ enum class PathCheck { kNone, kCreate, kExist };
 struct Action {
   std::string_view name;
   PathCheck check;
-  Error (*run)();
+  Error (*run)(const Request& request);
 };
 
 const Action kActions[] = {
     {"getdata", PathCheck::kCreate, exports::getData},
     {"getdatamix", PathCheck::kCreate, exports::getDataMix},
     {"getdataresi", PathCheck::kCreate, exports::getDataResi},
-    {"senddatarecipe", PathCheck::kExist, imports::sendDataRecipe},
-    {"senddatafeed", PathCheck::kExist, imports::sendDataFeed},
-    {"feedgdailycost", PathCheck::kExist, imports::feedGDailyCost},
-    {"getstate", PathCheck::kNone, schema::getstate},
-    {"check", PathCheck::kNone, [] { return check::check(kVersion); }},
+    {"senddatarecipe", PathCheck::kExist, [](const Request&) { return imports::sendDataRecipe(); }},
+    {"senddatafeed", PathCheck::kExist, [](const Request&) { return imports::sendDataFeed(); }},
+    {"feedgdailycost", PathCheck::kExist, [](const Request&) { return imports::feedGDailyCost(); }},
+    {"getstate", PathCheck::kNone, [](const Request&) { return schema::getstate(); }},
+    {"check", PathCheck::kNone, [](const Request&) { return check::check(kVersion); }},
 };
 
 }  // namespace
@@ -98,7 +98,8 @@ Error SelectApi() {
       e = checkpathExist();
     }
     if (!e.ok()) return e;
-    e = action->run();
+    // The path check may have filled in the default export path.
+    e = action->run(Request{strDate, strOutFilePath, FarmCode});
   }
   if (!e.ok()) {
     logError("fail", {e.text()});

@@ -13,7 +13,6 @@
 #include "exports/records.h"
 #include "platform/files.h"
 #include "platform/log.h"
-#include "setting/process_values.h"
 
 namespace feedbridge::exports {
 
@@ -32,7 +31,7 @@ struct ExportPlan {
 };
 
 template <typename Document>
-Error runExport(const ExportPlan& plan) {
+Error runExport(const ExportPlan& plan, const Request& request) {
   Document doc;
   RecordBuilder<Document> builder(&doc);
   db::Engine* engine = db::engine();
@@ -45,9 +44,9 @@ Error runExport(const ExportPlan& plan) {
   }
 
   doc.Head.SystemCode = "TMR";
-  doc.Head.MappingID = FarmCode;
+  doc.Head.MappingID = request.farmCode;
   doc.Head.Type = plan.type;
-  doc.Head.FarmCode = FarmCode;
+  doc.Head.FarmCode = request.farmCode;
   doc.Head.DataNum = std::to_string(doc.Record.size());
   doc.Head.Version = "3";
 
@@ -58,7 +57,7 @@ Error runExport(const ExportPlan& plan) {
   doc = Document();
 
   platform::File file;
-  e = platform::File::openForWriting(strOutFilePath, &file);
+  e = platform::File::openForWriting(request.path, &file);
   if (!e.ok()) {
     for (int i = 0; i < plan.openFailureLines; ++i) logError("os.Open err", {e.text()});
     return e;
@@ -74,37 +73,43 @@ Error runExport(const ExportPlan& plan) {
 
 }  // namespace
 
-Error getData() {
+Error getData(const Request& request) {
+  const std::string& farm = request.farmCode;
+  const std::string& date = request.date;
   return runExport<exchange::DataXML>({
       .sql = kPenFeedingQuery,
-      .args = {FarmCode, strDate, FarmCode, strDate},
+      .args = {farm, date, farm, date},
       .type = "TMRData",
       .queryFailure = "err",
       .queryFailureLines = 2,
       .openFailureLines = 2,
-  });
+  }, request);
 }
 
-Error getDataMix() {
+Error getDataMix(const Request& request) {
+  const std::string& farm = request.farmCode;
+  const std::string& date = request.date;
   return runExport<exchange::DataXMLMix>({
       .sql = kMixingQuery,
-      .args = {FarmCode, strDate, strDate, FarmCode, strDate, strDate},
+      .args = {farm, date, date, farm, date, date},
       .type = "TMRDataMix",
       .queryFailure = "err",
       .queryFailureLines = 1,
       .openFailureLines = 1,
-  });
+  }, request);
 }
 
-Error getDataResi() {
+Error getDataResi(const Request& request) {
+  const std::string& farm = request.farmCode;
+  const std::string& date = request.date;
   return runExport<exchange::DataXMLResi>({
       .sql = kLeftoverQuery,
-      .args = {FarmCode, strDate},
+      .args = {farm, date},
       .type = "TMRDataResi",
       .queryFailure = "select downloadedplan err",
       .queryFailureLines = 1,
       .openFailureLines = 1,
-  });
+  }, request);
 }
 
 }  // namespace feedbridge::exports

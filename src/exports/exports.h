@@ -2,15 +2,16 @@
 #define FEEDBRIDGE_EXPORTS_EXPORTS_H_
 
 #include "platform/error.h"
+#include "setting/request.h"
 
 namespace feedbridge::exports {
 
-// The three exports. Each runs its statement for FarmCode and strDate, and
-// writes the records as an exchange file at strOutFilePath. A failure is
-// logged where it happens and returned.
-Error getData();      // pen feeding
-Error getDataMix();   // mixing
-Error getDataResi();  // leftover feed
+// The three exports. Each runs its statement for the request's farm code and
+// date, and writes the records as an exchange file at the request's path. A
+// failure is logged where it happens and returned.
+Error getData(const Request& request);      // pen feeding
+Error getDataMix(const Request& request);   // mixing
+Error getDataResi(const Request& request);  // leftover feed
 
 }  // namespace feedbridge::exports
 

@@ -1,0 +1,19 @@
+#ifndef FEEDBRIDGE_SETTING_REQUEST_H_
+#define FEEDBRIDGE_SETTING_REQUEST_H_
+
+#include <string>
+
+namespace feedbridge {
+
+// What one action is asked to do, handed to it by the dispatcher: the
+// actions read nothing process-wide, so that each can be called (and
+// tested) on its own.
+struct Request {
+  std::string date;      // the working date, as typed or today
+  std::string path;      // the exchange file: written by an export, read by an import
+  std::string farmCode;  // the farm code of the settings; only the exports use it
+};
+
+}  // namespace feedbridge
+
+#endif  // FEEDBRIDGE_SETTING_REQUEST_H_
