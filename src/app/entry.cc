@@ -14,6 +14,20 @@
 
 namespace feedbridge::app {
 
+namespace {
+
+// Creates the database engine from the settings, with the pool's standard
+// limits. The connection settings go to the client as separate values
+// rather than one "user:password@tcp(host)/name" text, so no character of
+// the password can change their meaning.
+void setupDatabase() {
+  const setting::Database& s = setting::DatabaseSetting;
+  db::SQLInit(db::ConnectParams{s.User, s.Password, s.Host, s.Name}, db::PoolLimits(),
+              s.ShowSqllog);
+}
+
+}  // namespace
+
 int run(int argc, char** argv) {
   platform::setCommandLine(argc, argv);
   // The recorded words are UTF-8 on every system, also where argv is not.
@@ -33,7 +47,7 @@ int run(int argc, char** argv) {
   }
   strOutFilePath = platform::kLowerCasePaths ? args.get("-p") : args.getKeepingCase("-p");
   setting::Setup("");
-  db::Setup();
+  setupDatabase();
   FarmCode = setting::DatabaseSetting.FarmCode;
   SelectApi();
   return 0;

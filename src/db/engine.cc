@@ -1,16 +1,22 @@
 #include "db/engine.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "db/value_text.h"
 #include "platform/console.h"
 #include "platform/log.h"
-#include "setting/setting.h"
 
 namespace feedbridge::db {
 
-Engine::Engine(ConnectParams params, bool showSql)
-    : params_(std::move(params)), showSql_(showSql) {}
+Engine::Engine(ConnectParams params, bool showSql, PoolLimits limits)
+    : params_(std::move(params)),
+      showSql_(showSql),
+      maxIdle_(std::max(limits.maxIdle, 0)),
+      maxOpen_(std::max(limits.maxOpen, 0)) {
+  // Never more idle connections than may be open at all.
+  if (maxOpen_ > 0 && maxIdle_ > maxOpen_) maxIdle_ = maxOpen_;
+}
 
 Error Engine::acquire(std::unique_ptr<Connection>* out) {
   {
@@ -50,27 +56,6 @@ void Engine::release(std::unique_ptr<Connection> conn) {
   }
 }
 
-void Engine::setMaxIdleConns(int n) {
-  std::lock_guard<std::mutex> lock(mu_);
-  maxIdle_ = n < 0 ? 0 : n;
-  applyLimitsLocked();
-}
-
-void Engine::setMaxOpenConns(int n) {
-  std::lock_guard<std::mutex> lock(mu_);
-  maxOpen_ = n < 0 ? 0 : n;
-  applyLimitsLocked();
-}
-
-void Engine::applyLimitsLocked() {
-  // Never more idle connections than may be open at all.
-  if (maxOpen_ > 0 && maxIdle_ > maxOpen_) maxIdle_ = maxOpen_;
-  while (static_cast<int>(idle_.size()) > maxIdle_) {
-    idle_.pop_back();
-    --open_;
-  }
-}
-
 std::string sqlLogEntry(std::string_view sql, const std::vector<std::string>& args,
                         int64_t nanos) {
   platform::LocalTime t = platform::localNow();
@@ -101,25 +86,8 @@ std::unique_ptr<Engine> g_engine;
 
 Engine* engine() { return g_engine.get(); }
 
-Error SQLInit(const std::string& kind, const ConnectParams& params, int maxOpen, int maxIdle,
-              bool showSql) {
-  if (g_engine) return Error();
-  if (kind != "mysql") return Error("sql: unknown driver \"" + kind + "\" (forgotten import?)");
-  g_engine = std::make_unique<Engine>(params, false);
-  if (showSql) g_engine->setShowSql(true);
-  g_engine->setMaxIdleConns(maxIdle);
-  g_engine->setMaxOpenConns(maxOpen);
-  return Error();
-}
-
-void Setup() {
-  const setting::Database& s = setting::DatabaseSetting;
-  // The connection settings go to the client as separate values rather than
-  // one "user:password@tcp(host)/name" text, so no character of the
-  // password can change their meaning.
-  ConnectParams params{s.User, s.Password, s.Host, s.Name};
-  Error e = SQLInit("mysql", params, 1000, 10, s.ShowSqllog);
-  if (!e.ok()) fatal(e.text());
+void SQLInit(const ConnectParams& params, PoolLimits limits, bool showSql) {
+  if (!g_engine) g_engine = std::make_unique<Engine>(params, showSql, limits);
 }
 
 }  // namespace feedbridge::db

@@ -14,11 +14,19 @@
 
 namespace feedbridge::db {
 
+// How many connections the pool may hold: open at once (further operations
+// wait for one to come back) and idle for reuse (any further one is closed
+// when it is given back).
+struct PoolLimits {
+  int maxOpen = 1000;
+  int maxIdle = 10;
+};
+
 // The database engine: how to reach the server, a pool of connections opened
 // on demand, and the SQL log switch. Creating it does not contact the server.
 class Engine {
  public:
-  Engine(ConnectParams params, bool showSql);
+  Engine(ConnectParams params, bool showSql, PoolLimits limits = PoolLimits());
   Engine(const Engine&) = delete;
   Engine& operator=(const Engine&) = delete;
 
@@ -30,26 +38,19 @@ class Engine {
   // A broken connection is always closed.
   void release(std::unique_ptr<Connection> conn);
 
-  void setMaxIdleConns(int n);
-  void setMaxOpenConns(int n);
   int maxIdleConns() const { return maxIdle_; }
   int maxOpenConns() const { return maxOpen_; }
 
   bool showSql() const { return showSql_; }
-  void setShowSql(bool on) { showSql_ = on; }
 
   // Writes one SQL log entry when the log is on.
   void logSql(std::string_view sql, const std::vector<std::string>& args, int64_t nanos) const;
 
  private:
-  // Holding mu_: caps the idle maximum by the open maximum and closes idle
-  // connections beyond it.
-  void applyLimitsLocked();
-
   ConnectParams params_;
   bool showSql_;
-  int maxIdle_ = 2;
-  int maxOpen_ = 0;  // 0: no limit
+  int maxIdle_;
+  int maxOpen_;  // 0: no limit
   std::mutex mu_;
   std::condition_variable freed_;
   int open_ = 0;
@@ -60,14 +61,8 @@ class Engine {
 Engine* engine();
 
 // Creates the process-wide engine unless it exists already (then nothing
-// changes, whatever the arguments). Does not contact the server; fails only
-// for an unknown database kind.
-Error SQLInit(const std::string& kind, const ConnectParams& params, int maxOpen, int maxIdle,
-              bool showSql);
-
-// Creates the engine from the settings; on failure writes the fatal line
-// and ends the process.
-void Setup();
+// changes, whatever the arguments). Does not contact the server.
+void SQLInit(const ConnectParams& params, PoolLimits limits, bool showSql);
 
 // The SQL log entry text (without the switch check), for one operation that
 // took `nanos` nanoseconds.

@@ -282,10 +282,10 @@ TEST_F(DbLayerTest, LockWaitTimeoutKeepsTheTransaction) {
 }
 
 TEST(SqlInitTest, SecondCallChangesNothing) {
-  ASSERT_TRUE(db::SQLInit("mysql", testConnectParams(), 1000, 10, false).ok());
+  db::SQLInit(testConnectParams(), db::PoolLimits(), false);
   db::Engine* first = db::engine();
   ASSERT_NE(nullptr, first);
-  EXPECT_TRUE(db::SQLInit("mysql", testConnectParams(), 1, 1, true).ok());
+  db::SQLInit(testConnectParams(), db::PoolLimits{1, 1}, true);
   EXPECT_EQ(first, db::engine());
   EXPECT_EQ(1000, first->maxOpenConns());
   EXPECT_EQ(10, first->maxIdleConns());
