@@ -113,14 +113,15 @@ TEST_F(DbLayerBatchTest, LargeRowsSplitIntoSeveralRuns) {
 }
 
 TEST_F(DbLayerBatchTest, RunsStayWithinTheLimitOfMarksPerStatement) {
-  // A hundred marks a row: a thousand rows would need 100,000 marks, more
-  // than any server takes in one statement, so they go as two runs.
+  // 700 marks a row: no server takes more than 65,535 marks in one
+  // statement, so a run holds at most 93 rows, and 1000 rows make 11 runs.
+  const int kMarks = 700;
   std::string insert = "INSERT INTO t (at, v, d) VALUES (NOW(6), CONCAT(?";
-  for (int i = 1; i < 99; ++i) insert += ",?";
+  for (int i = 2; i < kMarks; ++i) insert += ",?";
   insert += "), ?)";
   Rows rows;
   for (int i = 0; i < 1000; ++i) {
-    std::vector<std::string> row(99, "x");
+    std::vector<std::string> row(kMarks - 1, "x");
     row.push_back(std::to_string(i % 100));
     rows.push_back(row);
   }
@@ -130,8 +131,9 @@ TEST_F(DbLayerBatchTest, RunsStayWithinTheLimitOfMarksPerStatement) {
   s.execBatch(insert, rows, [&](size_t, const Error& outcome) { failed += !outcome.ok(); });
   ASSERT_TRUE(s.commit().ok());
   EXPECT_EQ(0u, failed);
-  EXPECT_EQ((Rows{{"1000", "99", "49500.00"}}), sqlRows("SELECT COUNT(*), MAX(LENGTH(v)), SUM(d) FROM t"));
-  EXPECT_EQ("2", statementTimes());
+  EXPECT_EQ((Rows{{"1000", "699", "49500.00"}}),
+            sqlRows("SELECT COUNT(*), MAX(LENGTH(v)), SUM(d) FROM t"));
+  EXPECT_EQ(std::to_string((1000 + 92) / 93), statementTimes());
   // In document order.
   EXPECT_EQ(Rows{}, sqlRows("SELECT a.id FROM t a JOIN t b ON b.id = a.id + 1 "
                             "WHERE b.d <> (a.d + 1) % 100"));
@@ -141,17 +143,20 @@ TEST_F(DbLayerBatchTest, StatementOfARunLengthIsPreparedOnce) {
   auto prepared = [] {
     return std::stoll(sqlRows("SHOW GLOBAL STATUS LIKE 'Com_stmt_prepare'")[0][1]);
   };
+  // Runs of the longest length and one shorter last run, twice over.
   Rows rows;
-  for (int i = 0; i < 2600; ++i) rows.push_back({"v", std::to_string(i % 1000)});
+  for (int i = 0; i < 2650; ++i) rows.push_back({"v", std::to_string(i % 1000)});
   db::Session s(engine_);
   ASSERT_TRUE(s.begin().ok());
   const long long before = prepared();
-  // Runs of 1000, 1000 and 600 rows, twice.
-  EXPECT_EQ((std::vector<std::string>(2600, "ok")), batch(s, rows));
-  EXPECT_EQ((std::vector<std::string>(2600, "ok")), batch(s, rows));
-  EXPECT_EQ(2, prepared() - before);
+  EXPECT_EQ((std::vector<std::string>(2650, "ok")), batch(s, rows));
+  const long long first = prepared() - before;
+  EXPECT_EQ((std::vector<std::string>(2650, "ok")), batch(s, rows));
+  EXPECT_EQ(first, prepared() - before);
+  EXPECT_GE(first, 1);
+  EXPECT_LE(first, 2);
   ASSERT_TRUE(s.commit().ok());
-  EXPECT_EQ("5200", sqlValue("SELECT COUNT(*) FROM t"));
+  EXPECT_EQ("5300", sqlValue("SELECT COUNT(*) FROM t"));
 }
 
 TEST_F(DbLayerBatchTest, RowOverThePacketLimitFailsAloneWithoutBeingSent) {
