@@ -166,8 +166,8 @@ TEST_F(DbLayerBatchTest, RowOverThePacketLimitFailsAloneWithoutBeingSent) {
       "\\(max_allowed_packet = 65536 bytes\\)");
   const std::string large(70000, 'L');
   const std::string nearLimit(64000, 'n');
-  const Rows rows = {{"a", "1"},       {"b", "2"}, {large, "3"}, {nearLimit, "4"},
-                     {"e", "5"},       {"f", "6"}, {large, "7"}};
+  const Rows rows = {{"a", "1"}, {"b", "2"}, {large, "3"}, {nearLimit, "4"},
+                     {"e", "5"}, {"f", "6"}, {large, "7"}};
 
   // In a transaction: the run stops before the large row, which fails by
   // itself; the connection and the transaction go on.
