@@ -196,4 +196,10 @@ std::string normalizeLog(const std::string& out) {
   return std::regex_replace(out, stamp, "[E]");
 }
 
+PacketLimit::PacketLimit(int bytes) : saved_(sqlValue("SELECT @@GLOBAL.max_allowed_packet")) {
+  sqlExec("SET GLOBAL max_allowed_packet = " + std::to_string(bytes));
+}
+
+PacketLimit::~PacketLimit() { sqlExec("SET GLOBAL max_allowed_packet = " + saved_); }
+
 }  // namespace feedbridge::test

@@ -61,6 +61,20 @@ class BridgeDir {
 // each error line becomes "[E]  message values".
 std::string normalizeLog(const std::string& out);
 
+// Lowers the test server's max_allowed_packet while alive, for the
+// connections opened meanwhile (those open already keep theirs), and
+// restores it.
+class PacketLimit {
+ public:
+  explicit PacketLimit(int bytes);
+  ~PacketLimit();
+  PacketLimit(const PacketLimit&) = delete;
+  PacketLimit& operator=(const PacketLimit&) = delete;
+
+ private:
+  std::string saved_;
+};
+
 }  // namespace feedbridge::test
 
 #endif  // FEEDBRIDGE_TESTS_DB_UTIL_H_

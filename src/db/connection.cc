@@ -170,19 +170,6 @@ void Connection::markBrokenIfLost() {
   }
 }
 
-bool Connection::supportsBulk() const {
-  unsigned long capabilities = 0;
-  unsigned long extended = 0;
-  if (mariadb_get_infov(handle_.get(), MARIADB_CONNECTION_SERVER_CAPABILITIES, &capabilities) ||
-      mariadb_get_infov(handle_.get(), MARIADB_CONNECTION_EXTENDED_SERVER_CAPABILITIES,
-                        &extended)) {
-    return false;
-  }
-  // A MySQL server sets CLIENT_MYSQL and has no extended capabilities.
-  return (capabilities & CLIENT_MYSQL) == 0 &&
-         (extended & (MARIADB_CLIENT_STMT_BULK_OPERATIONS >> 32)) != 0;
-}
-
 Error Connection::serverMaxPacket(size_t* out) {
   if (maxPacket_ == 0) {
     MYSQL* h = handle_.get();
@@ -247,7 +234,40 @@ Error statementFailure(Connection& conn, MYSQL_STMT* stmt) {
   return e;
 }
 
-// Prepares `sql` on `conn` into *out.
+// No server accepts a max_allowed_packet below this.
+constexpr size_t kSmallestPacketLimit = 1024;
+
+// Binds the arguments of `rows`, in order, as strings to the statement's
+// "?" marks and executes it. The binds point into `rows`, which stay
+// untouched until the execution has sent them.
+Error bindAndExecute(Connection& conn, MYSQL_STMT* stmt,
+                     std::span<const std::vector<std::string>> rows) {
+  size_t count = 0;
+  for (const std::vector<std::string>& row : rows) count += row.size();
+  if (mysql_stmt_param_count(stmt) != count) {
+    return argumentCountError(mysql_stmt_param_count(stmt), count);
+  }
+  std::vector<MYSQL_BIND> binds(count);
+  std::vector<unsigned long> lengths(count);
+  size_t i = 0;
+  for (const std::vector<std::string>& row : rows) {
+    for (const std::string& value : row) {
+      lengths[i] = value.size();
+      MYSQL_BIND& b = binds[i];
+      b.buffer_type = MYSQL_TYPE_STRING;
+      b.buffer = const_cast<char*>(value.data());
+      b.buffer_length = lengths[i];
+      b.length = &lengths[i];
+      ++i;
+    }
+  }
+  if (mysql_stmt_bind_param(stmt, binds.data()) != 0) return statementFailure(conn, stmt);
+  if (mysql_stmt_execute(stmt) != 0) return statementFailure(conn, stmt);
+  return Error();
+}
+
+}  // namespace
+
 Error prepare(Connection& conn, std::string_view sql, StmtHandle* out) {
   StmtHandle stmt(mysql_stmt_init(conn.handle()));
   if (!stmt) return mysqlError(conn.handle());
@@ -258,29 +278,43 @@ Error prepare(Connection& conn, std::string_view sql, StmtHandle* out) {
   return Error();
 }
 
-}  // namespace
+size_t executeRowBytes(const std::vector<std::string>& row) {
+  // Per value its type (two bytes), its bit of the null bitmap (counted as
+  // a byte), a length of at most nine bytes and the value itself.
+  size_t bytes = 0;
+  for (const std::string& value : row) bytes += 12 + value.size();
+  return bytes;
+}
+
+size_t executePacketBytes(std::span<const std::vector<std::string>> rows) {
+  // The command byte, statement id, flags, iteration count and the flag
+  // that says types follow.
+  size_t bytes = kExecuteHeadBytes;
+  for (const std::vector<std::string>& row : rows) bytes += executeRowBytes(row);
+  return bytes;
+}
+
+Error checkPacketLimit(Connection& conn, size_t bytes) {
+  if (bytes <= kSmallestPacketLimit) return Error();
+  size_t limit = 0;
+  Error asked = conn.serverMaxPacket(&limit);
+  if (!asked.ok()) return asked;
+  if (bytes <= limit) return Error();
+  return Error("record of " + std::to_string(bytes) +
+               " bytes exceeds the server's packet limit (max_allowed_packet = " +
+               std::to_string(limit) + " bytes)");
+}
 
 Error prepareAndExecute(Connection& conn, std::string_view sql,
                         const std::vector<std::string>& args, StmtHandle* out) {
+  std::span<const std::vector<std::string>> row(&args, 1);
+  Error tooLarge = checkPacketLimit(conn, executePacketBytes(row));
+  if (!tooLarge.ok()) return tooLarge;
   StmtHandle stmt;
   Error prepared = prepare(conn, sql, &stmt);
   if (!prepared.ok()) return prepared;
-  auto fail = [&]() { return statementFailure(conn, stmt.get()); };
-  if (mysql_stmt_param_count(stmt.get()) != args.size()) {
-    return argumentCountError(mysql_stmt_param_count(stmt.get()), args.size());
-  }
-  std::vector<MYSQL_BIND> binds(args.size());
-  std::vector<unsigned long> lengths(args.size());
-  for (size_t i = 0; i < args.size(); ++i) {
-    lengths[i] = args[i].size();
-    binds[i] = MYSQL_BIND{};
-    binds[i].buffer_type = MYSQL_TYPE_STRING;
-    binds[i].buffer = const_cast<char*>(args[i].data());
-    binds[i].buffer_length = lengths[i];
-    binds[i].length = &lengths[i];
-  }
-  if (mysql_stmt_bind_param(stmt.get(), binds.data()) != 0) return fail();
-  if (mysql_stmt_execute(stmt.get()) != 0) return fail();
+  Error executed = bindAndExecute(conn, stmt.get(), row);
+  if (!executed.ok()) return executed;
   *out = std::move(stmt);
   return Error();
 }
@@ -309,61 +343,17 @@ Error execute(Connection& conn, std::string_view sql, const std::vector<std::str
   StmtHandle stmt;
   Error e = prepareAndExecute(conn, sql, args, &stmt);
   if (!e.ok()) return e;
-  auto fail = [&]() { return statementFailure(conn, stmt.get()); };
   // Drain every result set (a procedure call returns a status set at least).
-  for (;;) {
-    if (mysql_stmt_field_count(stmt.get()) > 0) {
-      if (mysql_stmt_store_result(stmt.get()) != 0) return fail();
-      mysql_stmt_free_result(stmt.get());
-    }
-    int next = mysql_stmt_next_result(stmt.get());
-    if (next == -1) break;
-    if (next > 0) return fail();
-  }
+  if (!drainResults(stmt.get())) return statementFailure(conn, stmt.get());
   return Error();
 }
 
-Error executeBulk(Connection& conn, std::string_view sql,
-                  std::span<const std::vector<std::string>> rows) {
-  if (rows.empty()) return Error("sql: bulk execution of no rows");
-  StmtHandle stmt;
-  Error prepared = prepare(conn, sql, &stmt);
-  if (!prepared.ok()) return prepared;
-  auto fail = [&]() { return statementFailure(conn, stmt.get()); };
-  const size_t width = mysql_stmt_param_count(stmt.get());
-  for (const std::vector<std::string>& row : rows) {
-    if (row.size() != width) return argumentCountError(width, row.size());
-  }
-  // Column-wise binding: each parameter points to an array with a pointer to
-  // its value in every row, and to one with the values' lengths.
-  const size_t count = rows.size();
-  std::vector<char*> values(width * count);
-  std::vector<unsigned long> lengths(width * count);
-  std::vector<MYSQL_BIND> binds(width);
-  for (size_t c = 0; c < width; ++c) {
-    for (size_t r = 0; r < count; ++r) {
-      values[c * count + r] = const_cast<char*>(rows[r][c].data());
-      lengths[c * count + r] = rows[r][c].size();
-    }
-    binds[c] = MYSQL_BIND{};
-    binds[c].buffer_type = MYSQL_TYPE_STRING;
-    binds[c].buffer = &values[c * count];
-    binds[c].length = &lengths[c * count];
-  }
-  unsigned int arraySize = static_cast<unsigned int>(count);
-  if (mysql_stmt_attr_set(stmt.get(), STMT_ATTR_ARRAY_SIZE, &arraySize) != 0) return fail();
-  if (mysql_stmt_bind_param(stmt.get(), binds.data()) != 0) return fail();
-  if (mysql_stmt_execute(stmt.get()) != 0) return fail();
-  if (!drainResults(stmt.get())) return fail();
+Error executePrepared(Connection& conn, MYSQL_STMT* stmt,
+                      std::span<const std::vector<std::string>> rows) {
+  Error e = bindAndExecute(conn, stmt, rows);
+  if (!e.ok()) return e;
+  if (!drainResults(stmt)) return statementFailure(conn, stmt);
   return Error();
-}
-
-size_t bulkRowBytes(const std::vector<std::string>& row) {
-  // Per value an indicator byte, a length of at most nine bytes and the
-  // value itself.
-  size_t bytes = 0;
-  for (const std::string& value : row) bytes += 10 + value.size();
-  return bytes;
 }
 
 }  // namespace feedbridge::db

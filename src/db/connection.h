@@ -78,10 +78,6 @@ class Connection {
   bool broken() const { return broken_; }
   void markBrokenIfLost();
 
-  // Whether the server runs a prepared statement for many rows of arguments
-  // in one bulk execution (a MariaDB server does since 10.2, a MySQL server
-  // never does).
-  bool supportsBulk() const;
   // The largest command the server accepts (its max_allowed_packet), asked
   // once and then remembered. Fails with the query's error.
   Error serverMaxPacket(size_t* out);
@@ -100,8 +96,14 @@ class Connection {
   int rollbackOnTimeout_ = -1;  // -1: not asked yet, else 0 or 1
 };
 
+// Prepares `sql` on `conn` into *out, ready to be executed any number of
+// times while the connection lives.
+Error prepare(Connection& conn, std::string_view sql, StmtHandle* out);
+
 // Prepares `sql` on `conn`, binds every argument as a string and executes
 // it. On success *out holds the executed statement, ready for its results.
+// Arguments that would make the command larger than the server accepts fail
+// it without sending anything (see checkPacketLimit()).
 Error prepareAndExecute(Connection& conn, std::string_view sql,
                         const std::vector<std::string>& args, StmtHandle* out);
 
@@ -110,24 +112,29 @@ Error prepareAndExecute(Connection& conn, std::string_view sql,
 // otherwise. Any result rows are read and dropped.
 Error execute(Connection& conn, std::string_view sql, const std::vector<std::string>& args);
 
-// Runs one statement once for every row of `rows` as a single bulk
-// execution of the prepared statement: every row holds one argument per
-// "?", each bound as a string, and the rows go to the server in one command
-// of about bulkRowBytes() bytes per row. Returns the outcome of the whole
-// command: no error when every row succeeded, else the first failure, which
-// the server reports for the batch (its text may name the row's place in
-// the batch, unlike the same row's failure in execute()). A failed
-// execution may have applied the rows before the failing one, and a lost
-// connection leaves unknown which rows were applied: callers run it inside a
-// savepoint. Needs conn.supportsBulk() and at least one row.
-Error executeBulk(Connection& conn, std::string_view sql,
-                  std::span<const std::vector<std::string>> rows);
+// Executes the prepared `stmt` once with the arguments of all `rows`, one
+// after the other, each bound as a string to the statement's next "?"
+// (a statement written for that many rows, such as a multi-row INSERT).
+// Any result rows are read and dropped. The statement's own failure is
+// returned as the server reports it, for the statement as a whole. The
+// caller keeps the command within the server's limit (executePacketBytes()).
+Error executePrepared(Connection& conn, MYSQL_STMT* stmt,
+                      std::span<const std::vector<std::string>> rows);
 
-// An upper bound of the bytes that one row of arguments adds to
-// executeBulk()'s command; the command's own head takes at most
-// kBulkHeadBytes plus two bytes per parameter.
-size_t bulkRowBytes(const std::vector<std::string>& row);
-inline constexpr size_t kBulkHeadBytes = 16;
+// An upper bound of the size of the command that executes a prepared
+// statement with the arguments of `rows`: kExecuteHeadBytes plus
+// executeRowBytes() of every row. Values always travel inside that one
+// command (never as separate long data), so this is all the server has to
+// take at once.
+size_t executeRowBytes(const std::vector<std::string>& row);
+inline constexpr size_t kExecuteHeadBytes = 12;
+size_t executePacketBytes(std::span<const std::vector<std::string>> rows);
+
+// Fails, with a text that names both sizes, when a command of `bytes` bytes
+// is larger than the server's max_allowed_packet: the server would drop the
+// connection on receiving it, taking the transaction with it. Asks the
+// server only for commands larger than any server's smallest limit.
+Error checkPacketLimit(Connection& conn, size_t bytes);
 
 }  // namespace feedbridge::db
 

@@ -5,19 +5,29 @@
 
 #include <algorithm>
 #include <chrono>
+#include <iterator>
 
 namespace feedbridge::db {
 
 namespace {
 
-// A run of rows in one bulk execution: the rows share one statement time on
-// the server, so a run is kept short (a few milliseconds of server work)
-// and well below the server's largest command.
-constexpr size_t kBulkMaxRows = 1000;
-constexpr size_t kBulkMaxBytes = size_t{1} << 20;
+// A run of rows in one multi-row statement: the rows share one statement
+// time on the server, so a run is kept short and well below the server's
+// largest command. Longer statements save round trips but cost the server
+// more work per row (measured: runs of 1,000 rows of 27 values take about a
+// sixth more server time than runs of 250, which are as cheap as 100 and
+// need fewer round trips), and a run with a failing row is run again one
+// statement per row. Every server refuses a prepared statement of more
+// than 65,535 "?" marks.
+constexpr size_t kBatchMaxRows = 250;
+constexpr size_t kBatchMaxBytes = size_t{1} << 20;
+constexpr size_t kMaxPlaceholders = 65535;
+// Run lengths other than the usual full one (the last run of a batch, runs
+// cut short by large rows) are prepared as they come; this many are kept.
+constexpr size_t kMaxKeptStatements = 8;
 
-constexpr char kBulkSavepoint[] = "SAVEPOINT feedbridge_bulk";
-constexpr char kBulkRollback[] = "ROLLBACK TO SAVEPOINT feedbridge_bulk";
+constexpr char kBatchSavepoint[] = "SAVEPOINT feedbridge_batch";
+constexpr char kBatchRollback[] = "ROLLBACK TO SAVEPOINT feedbridge_batch";
 
 int64_t nanosSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() -
@@ -75,11 +85,13 @@ Error Session::exec(std::string_view sql, const std::vector<std::string>& args) 
 
 void Session::execBatch(std::string_view sql, std::span<const std::vector<std::string>> rows,
                         const RowOutcome& onRow) {
+  MultiRowInsert insert;
+  const bool batched = MultiRowInsert::split(sql, &insert);
   size_t i = 0;
   while (i < rows.size()) {
-    size_t run = bulkRun(rows.subspan(i));
+    size_t run = batched ? batchRows(insert, rows.subspan(i)) : 0;
     if (run >= 2) {
-      execBulk(sql, rows.subspan(i, run), i, onRow);
+      execRun(sql, insert, rows.subspan(i, run), i, onRow);
       i += run;
     } else {
       onRow(i, exec(sql, rows[i]));
@@ -88,33 +100,66 @@ void Session::execBatch(std::string_view sql, std::span<const std::vector<std::s
   }
 }
 
-size_t Session::bulkRun(std::span<const std::vector<std::string>> rows) {
-  if (rows.size() < 2 || rows.front().empty()) return 0;
-  if (!inTransaction_ || transactionLost() || !tx_->supportsBulk()) return 0;
+size_t Session::batchRows(const MultiRowInsert& insert,
+                          std::span<const std::vector<std::string>> rows) {
+  if (rows.size() < 2 || !inTransaction_ || transactionLost()) return 0;
   // Only a transaction the server holds open can take a savepoint (a
   // statement that committed implicitly leaves none).
   if ((tx_->handle()->server_status & SERVER_STATUS_IN_TRANS) == 0) return 0;
   size_t maxPacket = 0;
   if (!tx_->serverMaxPacket(&maxPacket).ok()) return 0;
-  const size_t budget = std::min(kBulkMaxBytes, maxPacket / 2);
-  const size_t limit = std::min(kBulkMaxRows, rows.size());
-  const size_t width = rows.front().size();
-  size_t bytes = kBulkHeadBytes + 2 * width;
+  const size_t budget = std::min(kBatchMaxBytes, maxPacket / 2);
+  const size_t width = insert.placeholders();
+  const size_t limit = std::min({kBatchMaxRows, kMaxPlaceholders / width, rows.size()});
+  size_t bytes = kExecuteHeadBytes;
   size_t n = 0;
   while (n < limit && rows[n].size() == width) {
-    bytes += bulkRowBytes(rows[n]);
-    if (bytes > budget) break;
+    bytes += executeRowBytes(rows[n]);
+    if (bytes > budget || insert.textBytes(n + 1) > budget) break;
     ++n;
   }
   return n;
 }
 
-void Session::execBulk(std::string_view sql, std::span<const std::vector<std::string>> rows,
-                       size_t first, const RowOutcome& onRow) {
+Error Session::batchStatement(std::string_view sql, const MultiRowInsert& insert, size_t rows,
+                              MYSQL_STMT** out) {
+  if (sql != batchSql_) {
+    dropBatchStatements();
+    batchSql_.assign(sql);
+  }
+  auto kept = batchStmts_.find(rows);
+  if (kept == batchStmts_.end()) {
+    StmtHandle stmt;
+    Error e = prepare(*tx_, insert.text(rows), &stmt);
+    if (!e.ok()) return e;
+    // Keep the longest run, which is the one that comes again and again.
+    if (batchStmts_.size() >= kMaxKeptStatements) {
+      batchStmts_.erase(batchStmts_.begin(), std::prev(batchStmts_.end()));
+    }
+    kept = batchStmts_.emplace(rows, std::move(stmt)).first;
+  }
+  *out = kept->second.get();
+  return Error();
+}
+
+void Session::dropBatchStatements() {
+  batchStmts_.clear();
+  batchSql_.clear();
+}
+
+void Session::execRun(std::string_view sql, const MultiRowInsert& insert,
+                      std::span<const std::vector<std::string>> rows, size_t first,
+                      const RowOutcome& onRow) {
   auto start = std::chrono::steady_clock::now();
-  Error e = execute(*tx_, kBulkSavepoint, {});
+  Error e = execute(*tx_, kBatchSavepoint, {});
   if (e.ok()) {
-    e = executeBulk(*tx_, sql, rows);
+    MYSQL_STMT* stmt = nullptr;
+    e = batchStatement(sql, insert, rows.size(), &stmt);
+    if (e.ok()) {
+      e = executePrepared(*tx_, stmt, rows);
+      // A statement that failed is prepared afresh should it be needed again.
+      if (!e.ok()) batchStmts_.erase(rows.size());
+    }
     if (e.ok()) {
       // Every row took effect: one log entry each, with its share of the time.
       int64_t share = std::max<int64_t>(1, nanosSince(start) / static_cast<int64_t>(rows.size()));
@@ -128,7 +173,7 @@ void Session::execBulk(std::string_view sql, std::span<const std::vector<std::st
     // ended the transaction already.
     checkTransactionAfter(e);
     if (!transactionLost()) {
-      Error undo = execute(*tx_, kBulkRollback, {});
+      Error undo = execute(*tx_, kBatchRollback, {});
       if (!undo.ok()) {
         // Part of the run may still be in the transaction: end all of it, so
         // that nothing of this unit of work can be committed.
@@ -186,6 +231,7 @@ Error Session::endTransaction(const char* command, const char* logText) {
   inTransaction_ = false;
   auto start = std::chrono::steady_clock::now();
   Error e = execute(*tx_, command, {});
+  dropBatchStatements();
   // A commit after the server ended the transaction would make nothing
   // permanent; report the loss instead.
   if (transactionLost() && std::string_view(command) == "COMMIT") e = lostError_;

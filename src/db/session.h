@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <map>
 #include <memory>
 #include <span>
 #include <string>
@@ -11,6 +12,7 @@
 
 #include "db/connection.h"
 #include "db/engine.h"
+#include "db/multi_row_insert.h"
 #include "platform/error.h"
 
 namespace feedbridge::db {
@@ -43,16 +45,20 @@ class Session {
   // Runs one statement once for each row of arguments, in order, with the
   // effects, the outcomes and the SQL log entries of exec() called once per
   // row; onRow gets each row's outcome in order, right after that row's log
-  // entry is written. In an open transaction on a server that can, runs of
-  // rows go to the server as one bulk execution each, inside a savepoint:
-  // when one fails, the run is rolled back to the savepoint and its rows are
-  // run again one statement each, so a failing row fails alone with its own
-  // error and the others take effect. A transaction lost on the way stops
-  // everything, as it does for exec(): that row and every later one get the
-  // error that ended it. The statement must change transactional tables
-  // only (a savepoint cannot undo the others). One difference stays: the
-  // rows of one run are one statement to the server, so NOW() and the like
-  // give all of them the time the run began.
+  // entry is written. In an open transaction, when the statement is a
+  // single-row "INSERT ... VALUES (...)", runs of rows go to the server as
+  // one multi-row INSERT each (the row of values repeated, rows in order),
+  // inside a savepoint: when one fails, the run is rolled back to the
+  // savepoint and its rows are run again one statement each, so a failing
+  // row fails alone with its own error and the others take effect. A run
+  // stays within the server's packet limit and its limit of "?" marks per
+  // statement; a row too large to be sent at all fails alone without being
+  // sent. A transaction lost on the way stops everything, as it does for
+  // exec(): that row and every later one get the error that ended it. The
+  // statement must change transactional tables only (a savepoint cannot
+  // undo the others). One difference stays: the rows of one run are one
+  // statement to the server, so NOW() and the like give all of them the
+  // time the run began.
   void execBatch(std::string_view sql, std::span<const std::vector<std::string>> rows,
                  const RowOutcome& onRow);
 
@@ -84,13 +90,21 @@ class Session {
   // After a failed statement in the transaction: records the transaction's
   // loss when the failure's code is one by which the server ends it.
   void checkTransactionAfter(const Error& failure);
-  // How many rows from the front of `rows` go into one bulk execution: 0
-  // when none may (no open transaction, no support, a row alone too large).
-  size_t bulkRun(std::span<const std::vector<std::string>> rows);
-  // Runs `rows` (at least two) as one bulk execution in a savepoint,
+  // How many rows from the front of `rows` go into one multi-row
+  // statement: 0 when none may (no open transaction, a row alone too
+  // large, a row of another width).
+  size_t batchRows(const MultiRowInsert& insert, std::span<const std::vector<std::string>> rows);
+  // Runs `rows` (at least two) as one multi-row statement in a savepoint,
   // falling back to one statement per row when it fails.
-  void execBulk(std::string_view sql, std::span<const std::vector<std::string>> rows, size_t first,
-                const RowOutcome& onRow);
+  void execRun(std::string_view sql, const MultiRowInsert& insert,
+               std::span<const std::vector<std::string>> rows, size_t first,
+               const RowOutcome& onRow);
+  // The multi-row statement of `insert` for `rows` rows, prepared on the
+  // transaction's connection once and then kept until the transaction ends.
+  Error batchStatement(std::string_view sql, const MultiRowInsert& insert, size_t rows,
+                       MYSQL_STMT** out);
+  // Closes the kept statements; done before the connection leaves the session.
+  void dropBatchStatements();
 
   Engine& engine_;
   std::unique_ptr<Connection> tx_;
@@ -99,6 +113,9 @@ class Session {
   bool closed_ = false;
   Error lostError_;
   bool lostToDeadlock_ = false;
+  // Prepared multi-row statements on tx_, by row count, all of batchSql_.
+  std::string batchSql_;
+  std::map<size_t, StmtHandle> batchStmts_;
 };
 
 }  // namespace feedbridge::db

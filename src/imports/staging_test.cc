@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "db/multi_row_insert.h"
+
 namespace feedbridge::imports {
 namespace {
 
@@ -142,6 +144,30 @@ TEST(TranstrTest, OnlyTheEmptyTextBecomesZero) {
   EXPECT_EQ(" ", transtr(" "));
   EXPECT_EQ("12.5", transtr("12.5"));
   EXPECT_EQ("abc", transtr("abc"));
+}
+
+TEST(StagingTest, InsertsRepeatTheirRowOfValuesForManyRecords) {
+  static const struct {
+    std::string_view sql;
+    size_t placeholders;
+    std::string_view row;
+  } cases[] = {
+      {kRecipeStagingInsert, 23, "( ?,NOW(),?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,? )"},
+      {kFeedStagingInsert, 11, "(?,NOW(),?,?,?,?,?,?,?,?,?,?)"},
+      {kPenGroupStagingInsert, 27, "(?,NOW(),?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"},
+  };
+  for (const auto& c : cases) {
+    db::MultiRowInsert insert;
+    ASSERT_TRUE(db::MultiRowInsert::split(c.sql, &insert)) << c.sql;
+    EXPECT_EQ(c.placeholders, insert.placeholders()) << c.sql;
+    EXPECT_EQ(c.sql, insert.text(1)) << c.sql;
+    // Three rows: the single-row text with the row written twice more
+    // right behind the first one.
+    std::string expected(c.sql);
+    size_t end = expected.rfind(c.row) + c.row.size();
+    expected.insert(end, "," + std::string(c.row) + "," + std::string(c.row));
+    EXPECT_EQ(expected, insert.text(3)) << c.sql;
+  }
 }
 
 }  // namespace

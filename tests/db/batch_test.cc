@@ -1,8 +1,10 @@
-// Session::execBatch against the local server: runs of rows in one bulk
-// execution, with the outcomes and effects of one statement per row.
+// Session::execBatch against the local server: runs of rows in one
+// multi-row statement, with the outcomes and effects of one statement per
+// row.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -108,6 +110,96 @@ TEST_F(DbLayerBatchTest, LargeRowsSplitIntoSeveralRuns) {
                   {"g", "6.00"}}),
             sqlRows("SELECT LEFT(v, 1), d FROM t WHERE LENGTH(v) = 300000 ORDER BY id"));
   EXPECT_EQ("3", statementTimes());
+}
+
+TEST_F(DbLayerBatchTest, RunsStayWithinTheLimitOfMarksPerStatement) {
+  // 700 marks a row: no server takes more than 65,535 marks in one
+  // statement, so a run holds at most 93 rows, and 1000 rows make 11 runs.
+  const int kMarks = 700;
+  std::string insert = "INSERT INTO t (at, v, d) VALUES (NOW(6), CONCAT(?";
+  for (int i = 2; i < kMarks; ++i) insert += ",?";
+  insert += "), ?)";
+  Rows rows;
+  for (int i = 0; i < 1000; ++i) {
+    std::vector<std::string> row(kMarks - 1, "x");
+    row.push_back(std::to_string(i % 100));
+    rows.push_back(row);
+  }
+  db::Session s(engine_);
+  ASSERT_TRUE(s.begin().ok());
+  size_t failed = 0;
+  s.execBatch(insert, rows, [&](size_t, const Error& outcome) { failed += !outcome.ok(); });
+  ASSERT_TRUE(s.commit().ok());
+  EXPECT_EQ(0u, failed);
+  EXPECT_EQ((Rows{{"1000", "699", "49500.00"}}),
+            sqlRows("SELECT COUNT(*), MAX(LENGTH(v)), SUM(d) FROM t"));
+  EXPECT_EQ(std::to_string((1000 + 92) / 93), statementTimes());
+  // In document order.
+  EXPECT_EQ(Rows{}, sqlRows("SELECT a.id FROM t a JOIN t b ON b.id = a.id + 1 "
+                            "WHERE b.d <> (a.d + 1) % 100"));
+}
+
+TEST_F(DbLayerBatchTest, StatementOfARunLengthIsPreparedOnce) {
+  auto prepared = [] {
+    return std::stoll(sqlRows("SHOW GLOBAL STATUS LIKE 'Com_stmt_prepare'")[0][1]);
+  };
+  // Runs of the longest length and one shorter last run, twice over.
+  Rows rows;
+  for (int i = 0; i < 2650; ++i) rows.push_back({"v", std::to_string(i % 1000)});
+  db::Session s(engine_);
+  ASSERT_TRUE(s.begin().ok());
+  const long long before = prepared();
+  EXPECT_EQ((std::vector<std::string>(2650, "ok")), batch(s, rows));
+  const long long first = prepared() - before;
+  EXPECT_EQ((std::vector<std::string>(2650, "ok")), batch(s, rows));
+  EXPECT_EQ(first, prepared() - before);
+  EXPECT_GE(first, 1);
+  EXPECT_LE(first, 2);
+  ASSERT_TRUE(s.commit().ok());
+  EXPECT_EQ("5300", sqlValue("SELECT COUNT(*) FROM t"));
+}
+
+TEST_F(DbLayerBatchTest, RowOverThePacketLimitFailsAloneWithoutBeingSent) {
+  PacketLimit limit(65536);
+  const std::regex tooLarge(
+      "record of (\\d+) bytes exceeds the server's packet limit "
+      "\\(max_allowed_packet = 65536 bytes\\)");
+  const std::string large(70000, 'L');
+  const std::string nearLimit(64000, 'n');
+  const Rows rows = {{"a", "1"}, {"b", "2"}, {large, "3"}, {nearLimit, "4"},
+                     {"e", "5"}, {"f", "6"}, {large, "7"}};
+
+  // In a transaction: the run stops before the large row, which fails by
+  // itself; the connection and the transaction go on.
+  {
+    db::Engine engine(testConnectParams(), false);
+    db::Session s(engine);
+    ASSERT_TRUE(s.begin().ok());
+    std::vector<std::string> outcomes = batch(s, rows);
+    ASSERT_EQ(7u, outcomes.size());
+    std::smatch m;
+    for (size_t i : {2u, 6u}) {
+      ASSERT_TRUE(std::regex_match(outcomes[i], m, tooLarge)) << outcomes[i];
+      EXPECT_GT(std::stoul(m.str(1)), large.size()) << outcomes[i];
+    }
+    EXPECT_EQ((std::vector<std::string>{"ok", "ok", outcomes[2], "ok", "ok", "ok", outcomes[6]}),
+              outcomes);
+    EXPECT_FALSE(s.transactionLost());
+    ASSERT_TRUE(s.commit().ok());
+  }
+  EXPECT_EQ((Rows{{"a", "1", "1.00"},
+                  {"b", "1", "2.00"},
+                  {"n", "64000", "4.00"},
+                  {"e", "1", "5.00"},
+                  {"f", "1", "6.00"}}),
+            sqlRows("SELECT LEFT(v, 1), LENGTH(v), d FROM t ORDER BY id"));
+
+  // A statement by itself, outside a transaction, fails the same way.
+  db::Engine engine(testConnectParams(), false);
+  db::Session s(engine);
+  EXPECT_TRUE(std::regex_match(s.exec(kInsert, {large, "8"}).text(), tooLarge));
+  EXPECT_TRUE(s.exec(kInsert, {"i", "9"}).ok());
+  EXPECT_EQ("6", sqlValue("SELECT COUNT(*) FROM t"));
 }
 
 TEST_F(DbLayerBatchTest, LostConnectionFailsTheWholeRunAndEverythingAfter) {

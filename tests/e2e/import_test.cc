@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "db_util.h"
+#include "imports/staging.h"
 
 namespace feedbridge::test {
 namespace {
@@ -240,6 +241,48 @@ TEST_F(ImportTest, SqlLogHasOneEntryPerRecordBeforeItsFailure) {
       got.substr(0, got.find(" xf ON")));
   EXPECT_NE(std::string::npos, got.find("<COMMIT []>\n1\n"));
   EXPECT_EQ("3", sqlValue("SELECT COUNT(*) FROM vdl_feedgdailycost"));
+}
+
+TEST_F(ImportTest, SqlLogShowsEachRecordOfARunAsItsOwnStatement) {
+  bridge_.writeIni(BridgeDir::iniFor("FarmCode = F01\nShowSqllog = true\n"));
+  writeFile(bridge_.path() + "pens.xml", penGroupDocument(3, {}));
+  std::string out = import("feedgdailycost", bridge_.path() + "pens.xml");
+  // The single-row statement text, then the record's own arguments.
+  const std::string stagingText(imports::kPenGroupStagingInsert);
+  std::regex entry(
+      R"(\[feedbridge\] \[info\]  [0-9/]+ [0-9:.]+ \[SQL\] ([^\[]*) \[2021-01-05  (\d+)  [^\]]*\]( - [^\n]+)?\n)");
+  std::vector<std::string> staged;
+  for (auto it = std::sregex_iterator(out.begin(), out.end(), entry); it != std::sregex_iterator();
+       ++it) {
+    EXPECT_EQ(stagingText, (*it)[1].str());
+    staged.push_back((*it)[2].str());
+  }
+  EXPECT_EQ((std::vector<std::string>{"1", "2", "3"}), staged) << out;
+  EXPECT_NE(std::string::npos, out.find("[SQL] COMMIT []")) << out;
+  EXPECT_EQ("3", sqlValue("SELECT COUNT(*) FROM vdl_feedgdailycost"));
+}
+
+TEST_F(ImportTest, RecordOverTheServersPacketLimitFailsAlone) {
+  PacketLimit limit(65536);
+  // The third of five records carries a remark larger than the server
+  // takes in one command.
+  std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<DataXML>\n";
+  for (int i = 1; i <= 5; ++i) {
+    xml += "  <Record><GDailyCostListID>" + std::to_string(i) +
+           "</GDailyCostListID><Group_Name>Pen " + std::to_string(i) +
+           "</Group_Name><RealCowAmount>" + std::to_string(10 * i) + "</RealCowAmount><Remark>" +
+           std::string(i == 3 ? 70000 : 20, 'r') + "</Remark></Record>\n";
+  }
+  writeFile(bridge_.path() + "pens.xml", xml + "</DataXML>");
+  std::string log = import("feedgdailycost", bridge_.path() + "pens.xml");
+  EXPECT_TRUE(std::regex_match(log, std::regex("\\[E\\]  insert err record of \\d+ bytes exceeds "
+                                               "the server's packet limit \\(max_allowed_packet = "
+                                               "65536 bytes\\)\n1\n")))
+      << log;
+  EXPECT_EQ((Rows{{"1"}, {"2"}, {"4"}, {"5"}}),
+            sqlRows("SELECT GDailyCostListID FROM vdl_feedgdailycost ORDER BY id"));
+  EXPECT_EQ((Rows{{"Pen 1", "10"}, {"Pen 2", "20"}, {"Pen 4", "40"}, {"Pen 5", "50"}}),
+            sqlRows("SELECT BNAME,softCowCount FROM feedp ORDER BY id"));
 }
 
 TEST_F(ImportTest, UnreachableServerIsReportedAsFailure) {
