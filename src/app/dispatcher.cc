@@ -33,9 +33,9 @@ const Action kActions[] = {
     {"getdata", PathCheck::kCreate, exports::getData},
     {"getdatamix", PathCheck::kCreate, exports::getDataMix},
     {"getdataresi", PathCheck::kCreate, exports::getDataResi},
-    {"senddatarecipe", PathCheck::kExist, [](const Request&) { return imports::sendDataRecipe(); }},
-    {"senddatafeed", PathCheck::kExist, [](const Request&) { return imports::sendDataFeed(); }},
-    {"feedgdailycost", PathCheck::kExist, [](const Request&) { return imports::feedGDailyCost(); }},
+    {"senddatarecipe", PathCheck::kExist, imports::sendDataRecipe},
+    {"senddatafeed", PathCheck::kExist, imports::sendDataFeed},
+    {"feedgdailycost", PathCheck::kExist, imports::feedGDailyCost},
     {"getstate", PathCheck::kNone, [](const Request&) { return schema::getstate(); }},
     {"check", PathCheck::kNone, [](const Request&) { return check::check(kVersion); }},
 };

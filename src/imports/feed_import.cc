@@ -20,7 +20,7 @@ const std::string_view kFeedDeleteSql = "delete from vdl_senddatafeed where getD
 
 std::span<const MergeStatement> feedMerges() { return kFeedMerges; }
 
-Error sendDataFeed() {
+Error sendDataFeed(const Request& request) {
   return runImport<exchange::Senddatafeed>({
       .deleteSql = kFeedDeleteSql,
       .deleteMessage = "delete err",
@@ -29,7 +29,7 @@ Error sendDataFeed() {
       .stagingArgs = stagingArgs<exchange::Vdl_senddatafeed>,
       .merges = kFeedMerges,
       .policy = EndPolicy::kCommitOnSuccess,
-  });
+  }, request);
 }
 
 }  // namespace feedbridge::imports

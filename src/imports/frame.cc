@@ -15,7 +15,6 @@
 #include "exchange/xml_reader.h"
 #include "platform/files.h"
 #include "platform/log.h"
-#include "setting/process_values.h"
 
 namespace feedbridge::imports {
 
@@ -101,8 +100,8 @@ Error readExchangeFile(platform::File& file, const std::string& path, std::strin
 // as a deadlock victim and `mayRetry` allows another one; the caller then
 // starts over.
 template <typename Document>
-Error attemptImport(const ImportAction<Document>& action, db::Engine& engine, bool mayRetry,
-                    bool* again) {
+Error attemptImport(const ImportAction<Document>& action, const Request& request,
+                    db::Engine& engine, bool mayRetry, bool* again) {
   db::Session session(engine);
   EndStep end(session, action.policy);
   // Once the server has ended the transaction, no later statement of the
@@ -120,18 +119,18 @@ Error attemptImport(const ImportAction<Document>& action, db::Engine& engine, bo
   // fails or succeeds on its own, and the last outcome tells the end step.
   end.record(session.begin());
 
-  Error e = session.exec(action.deleteSql, {strDate});
+  Error e = session.exec(action.deleteSql, {request.date});
   if (!e.ok()) logError(action.deleteMessage, {e.text()});
   end.record(e);
   if (lost()) return *again ? Error() : end.finish();
 
   platform::File file;
-  e = platform::File::openForReading(strOutFilePath, &file);
+  e = platform::File::openForReading(request.path, &file);
   if (!e.ok()) logError("os.Open err", {e.text()});
   end.record(e);
 
   std::string bytes;
-  e = readExchangeFile(file, strOutFilePath, &bytes);
+  e = readExchangeFile(file, request.path, &bytes);
   if (!e.ok()) logError("f.Read err", {e.text()});
   end.record(e);
   file.close();
@@ -160,7 +159,7 @@ Error attemptImport(const ImportAction<Document>& action, db::Engine& engine, bo
     const size_t count = std::min(kStagingRun, records.size() - first);
     run.clear();
     for (size_t i = 0; i < count; ++i) {
-      run.push_back(action.stagingArgs(strDate, records[first + i]));
+      run.push_back(action.stagingArgs(request.date, records[first + i]));
     }
     session.execBatch(action.stagingSql, run, [&](size_t, const Error& outcome) {
       if (!outcome.ok()) logError(action.stagingMessage, {outcome.text()});
@@ -171,7 +170,7 @@ Error attemptImport(const ImportAction<Document>& action, db::Engine& engine, bo
 
   for (const MergeStatement& merge : action.merges) {
     std::vector<std::string> args;
-    if (merge.takesDate) args.push_back(strDate);
+    if (merge.takesDate) args.push_back(request.date);
     e = session.exec(merge.sql, args);
     if (!merge.failMessage.empty()) {
       if (!e.ok()) logError(merge.failMessage, {e.text()});
@@ -186,18 +185,18 @@ Error attemptImport(const ImportAction<Document>& action, db::Engine& engine, bo
 }  // namespace
 
 template <typename Document>
-Error runImport(const ImportAction<Document>& action) {
+Error runImport(const ImportAction<Document>& action, const Request& request) {
   db::Engine* engine = db::engine();
   if (engine == nullptr) return Error("database engine not set up");
   for (int attempt = 1;; ++attempt) {
     bool again = false;
-    Error e = attemptImport(action, *engine, attempt < kDeadlockAttempts, &again);
+    Error e = attemptImport(action, request, *engine, attempt < kDeadlockAttempts, &again);
     if (!again) return e;
   }
 }
 
-template Error runImport(const ImportAction<exchange::Senddatarecipe>&);
-template Error runImport(const ImportAction<exchange::Senddatafeed>&);
-template Error runImport(const ImportAction<exchange::Feedgdailycost>&);
+template Error runImport(const ImportAction<exchange::Senddatarecipe>&, const Request&);
+template Error runImport(const ImportAction<exchange::Senddatafeed>&, const Request&);
+template Error runImport(const ImportAction<exchange::Feedgdailycost>&, const Request&);
 
 }  // namespace feedbridge::imports

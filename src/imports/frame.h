@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/error.h"
+#include "setting/request.h"
 
 namespace feedbridge::imports {
 
@@ -40,7 +41,7 @@ struct ImportAction {
   EndPolicy policy = EndPolicy::kCommitOnSuccess;
 };
 
-// Runs one import of the exchange file at strOutFilePath under strDate, in
+// Runs one import of the exchange file at the request's path under its date, in
 // one transaction: delete the date's staged rows, read and parse the file,
 // stage every record, run the merge statements, then the end step. A failed
 // step is logged and the next one runs. Returns no error, or the last
@@ -48,7 +49,7 @@ struct ImportAction {
 // or the database could not be reached); what stays in the database is
 // decided by the action's policy alone.
 template <typename Document>
-Error runImport(const ImportAction<Document>& action);
+Error runImport(const ImportAction<Document>& action, const Request& request);
 
 }  // namespace feedbridge::imports
 

@@ -34,7 +34,7 @@ const std::string_view kPenGroupDeleteSql = "delete from vdl_feedgdailycost wher
 
 std::span<const MergeStatement> penGroupMerges() { return kPenGroupMerges; }
 
-Error feedGDailyCost() {
+Error feedGDailyCost(const Request& request) {
   return runImport<exchange::Feedgdailycost>({
       .deleteSql = kPenGroupDeleteSql,
       .deleteMessage = "delete err",
@@ -46,7 +46,7 @@ Error feedGDailyCost() {
       // Always committed, with whatever succeeded; a failed final statement
       // is still reported to the caller.
       .policy = EndPolicy::kAlwaysCommit,
-  });
+  }, request);
 }
 
 }  // namespace feedbridge::imports
