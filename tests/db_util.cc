@@ -1,6 +1,7 @@
 #include "db_util.h"
 
 #include <gtest/gtest.h>
+#include <mysql.h>
 #include <sys/wait.h>
 #include <unistd.h>
 

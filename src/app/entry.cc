@@ -33,6 +33,8 @@ int run(int argc, char** argv) {
   // The recorded words are UTF-8 on every system, also where argv is not.
   const std::vector<std::string>& words = platform::commandLine();
   if (words.size() <= 1) {
+    // The example names the Windows executable and a D: path on every build,
+    // on purpose: it is the text farm integrators know.
     logError(
         "参数输入错误：例 ： feedbridge.exe -a getData -p d:\\202101011getData.txt -d "
         "2021-01-01");

@@ -1,11 +1,19 @@
 #include "db/connection.h"
 
 #include <errmsg.h>
+#include <mysql.h>
 #include <mysqld_error.h>
 
 #include <cstdlib>
 
 namespace feedbridge::db {
+
+void MysqlCloser::operator()(MYSQL* m) const { mysql_close(m); }
+void StmtCloser::operator()(MYSQL_STMT* s) const { mysql_stmt_close(s); }
+
+bool Connection::inServerTransaction() const {
+  return (handle_->server_status & SERVER_STATUS_IN_TRANS) != 0;
+}
 
 Error splitAddress(const std::string& address, std::string* host, unsigned* port) {
   size_t sep = address.rfind(':');
@@ -21,7 +29,7 @@ Error splitAddress(const std::string& address, std::string* host, unsigned* port
   if (p.empty() || p.find_first_not_of("0123456789") != std::string::npos || number > 65535) {
     return Error("address " + address + ": invalid port");
   }
-  // An empty host means this computer, as a network dial of ":port" does.
+  // An empty host means this computer: the settings' Host may be left out.
   *host = h.empty() ? "127.0.0.1" : h;
   *port = static_cast<unsigned>(number);
   return Error();
@@ -172,22 +180,10 @@ void Connection::markBrokenIfLost() {
 
 Error Connection::serverMaxPacket(size_t* out) {
   if (maxPacket_ == 0) {
-    MYSQL* h = handle_.get();
-    const char kAsk[] = "SELECT @@max_allowed_packet";
-    if (mysql_real_query(h, kAsk, sizeof kAsk - 1) != 0) {
-      Error e = mysqlError(h);
-      markBrokenIfLost();
-      return e;
-    }
-    MYSQL_RES* res = mysql_store_result(h);
-    if (!res) {
-      Error e = mysqlError(h);
-      markBrokenIfLost();
-      return e;
-    }
-    MYSQL_ROW row = mysql_fetch_row(res);
-    if (row && row[0]) maxPacket_ = std::strtoull(row[0], nullptr, 10);
-    mysql_free_result(res);
+    std::string value;
+    Error e = askValue("SELECT @@max_allowed_packet", &value);
+    if (!e.ok()) return e;
+    maxPacket_ = std::strtoull(value.c_str(), nullptr, 10);
     if (maxPacket_ == 0) return Error("max_allowed_packet: no value");
   }
   *out = maxPacket_;

@@ -1,8 +1,6 @@
 #ifndef FEEDBRIDGE_DB_CONNECTION_H_
 #define FEEDBRIDGE_DB_CONNECTION_H_
 
-#include <mysql.h>
-
 #include <cstddef>
 #include <memory>
 #include <span>
@@ -11,6 +9,12 @@
 #include <vector>
 
 #include "platform/error.h"
+
+// The client library's connection and statement handles (MYSQL and
+// MYSQL_STMT in its header, which only the database layer's .cc files
+// include).
+struct st_mysql;
+struct st_mysql_stmt;
 
 namespace feedbridge::db {
 
@@ -30,17 +34,17 @@ Error splitAddress(const std::string& address, std::string* host, unsigned* port
 // The last error on a client handle, with its number as the error's code:
 // text "Error <n>: <message>" for an error that the server reported, the
 // client's own message otherwise.
-Error mysqlError(MYSQL* handle);
+Error mysqlError(st_mysql* handle);
 // The same for a prepared statement handle.
-Error stmtError(MYSQL_STMT* stmt);
+Error stmtError(st_mysql_stmt* stmt);
 
 struct MysqlCloser {
-  void operator()(MYSQL* m) const { mysql_close(m); }
+  void operator()(st_mysql* m) const;
 };
 struct StmtCloser {
-  void operator()(MYSQL_STMT* s) const { mysql_stmt_close(s); }
+  void operator()(st_mysql_stmt* s) const;
 };
-using StmtHandle = std::unique_ptr<MYSQL_STMT, StmtCloser>;
+using StmtHandle = std::unique_ptr<st_mysql_stmt, StmtCloser>;
 
 // The character set a connection asks for, given the server's version as
 // the client reports it (major*10000 + minor*100 + patch): the full UTF-8
@@ -52,7 +56,7 @@ const char* connectionCharset(unsigned long serverVersion);
 // already asked for utf8mb4; a server that does not know it fell back to its
 // own default, so there the character set is set again. Fails with the
 // server's error.
-Error useConnectionCharset(MYSQL* handle, unsigned long serverVersion);
+Error useConnectionCharset(st_mysql* handle, unsigned long serverVersion);
 
 // The statement that prepares every new connection's session before any of
 // an action's statements: the server's SQL mode without the flags that
@@ -71,7 +75,11 @@ class Connection {
   // SQL log). No time limit applies.
   static Error open(const ConnectParams& params, std::unique_ptr<Connection>* out);
 
-  MYSQL* handle() const { return handle_.get(); }
+  st_mysql* handle() const { return handle_.get(); }
+
+  // Whether the server holds a transaction open on this connection, by the
+  // status of its last answer.
+  bool inServerTransaction() const;
 
   // A failure of the connection itself (lost, gone), after which it must
   // not go back into the pool.
@@ -90,7 +98,7 @@ class Connection {
   // Runs a query whose answer is one value; *out gets its text.
   Error askValue(const char* sql, std::string* out);
 
-  std::unique_ptr<MYSQL, MysqlCloser> handle_;
+  std::unique_ptr<st_mysql, MysqlCloser> handle_;
   bool broken_ = false;
   size_t maxPacket_ = 0;        // 0: not asked yet
   int rollbackOnTimeout_ = -1;  // -1: not asked yet, else 0 or 1
@@ -118,7 +126,7 @@ Error execute(Connection& conn, std::string_view sql, const std::vector<std::str
 // Any result rows are read and dropped. The statement's own failure is
 // returned as the server reports it, for the statement as a whole. The
 // caller keeps the command within the server's limit (executePacketBytes()).
-Error executePrepared(Connection& conn, MYSQL_STMT* stmt,
+Error executePrepared(Connection& conn, st_mysql_stmt* stmt,
                       std::span<const std::vector<std::string>> rows);
 
 // An upper bound of the size of the command that executes a prepared

@@ -1,6 +1,7 @@
 #include "db/connection.h"
 
 #include <gtest/gtest.h>
+#include <mysql.h>
 
 #include <memory>
 

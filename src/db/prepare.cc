@@ -1,5 +1,7 @@
 #include "db/prepare.h"
 
+#include <mysql.h>
+
 #include <chrono>
 #include <memory>
 #include <utility>

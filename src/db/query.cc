@@ -1,5 +1,7 @@
 #include "db/query.h"
 
+#include <mysql.h>
+
 #include <chrono>
 #include <cstdio>
 #include <memory>

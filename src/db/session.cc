@@ -1,6 +1,7 @@
 #include "db/session.h"
 
 #include <errmsg.h>
+#include <mysql.h>
 #include <mysqld_error.h>
 
 #include <algorithm>
@@ -51,7 +52,6 @@ Error Session::begin() {
     if (e.ok()) {
       tx_ = std::move(conn);
       inTransaction_ = true;
-      ended_ = false;
       lostError_ = Error();
       lostToDeadlock_ = false;
     } else {
@@ -105,7 +105,7 @@ size_t Session::batchRows(const MultiRowInsert& insert,
   if (rows.size() < 2 || !inTransaction_ || transactionLost()) return 0;
   // Only a transaction the server holds open can take a savepoint (a
   // statement that committed implicitly leaves none).
-  if ((tx_->handle()->server_status & SERVER_STATUS_IN_TRANS) == 0) return 0;
+  if (!tx_->inServerTransaction()) return 0;
   size_t maxPacket = 0;
   if (!tx_->serverMaxPacket(&maxPacket).ok()) return 0;
   const size_t budget = std::min(kBatchMaxBytes, maxPacket / 2);
@@ -226,8 +226,7 @@ void Session::checkTransactionAfter(const Error& failure) {
 }
 
 Error Session::endTransaction(const char* command, const char* logText) {
-  if (!inTransaction_ || ended_) return Error();
-  ended_ = true;
+  if (!inTransaction_) return Error();
   inTransaction_ = false;
   auto start = std::chrono::steady_clock::now();
   Error e = execute(*tx_, command, {});
@@ -246,7 +245,7 @@ Error Session::rollback() { return endTransaction("ROLLBACK", "ROLL BACK"); }
 
 Error Session::close() {
   if (closed_) return Error();
-  if (inTransaction_ && !ended_) {
+  if (inTransaction_) {
     Error e = rollback();
     if (!e.ok()) return e;
   }

@@ -102,14 +102,13 @@ class Session {
   // The multi-row statement of `insert` for `rows` rows, prepared on the
   // transaction's connection once and then kept until the transaction ends.
   Error batchStatement(std::string_view sql, const MultiRowInsert& insert, size_t rows,
-                       MYSQL_STMT** out);
+                       st_mysql_stmt** out);
   // Closes the kept statements; done before the connection leaves the session.
   void dropBatchStatements();
 
   Engine& engine_;
   std::unique_ptr<Connection> tx_;
   bool inTransaction_ = false;
-  bool ended_ = false;
   bool closed_ = false;
   Error lostError_;
   bool lostToDeadlock_ = false;

@@ -8,6 +8,11 @@ namespace feedbridge::imports {
 
 std::string transtr(const std::string& text) { return text.empty() ? "0" : text; }
 
+std::string trandate(const std::string& text) {
+  if (!text.empty()) return text;
+  return platform::isoDateTime(platform::localNow());
+}
+
 // This text also goes into the log line of a failed recipe INSERT, so its
 // layout (line breaks, the blanks around the values) is kept exactly.
 const std::string_view kRecipeStagingInsert =

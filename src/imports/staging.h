@@ -12,6 +12,10 @@ namespace feedbridge::imports {
 // The text itself when it holds at least one character, else "0": the
 // empty-value rule of the numeric staging columns.
 std::string transtr(const std::string& text);
+// The text itself when it holds at least one character, else the current
+// local date and time as "YYYY-MM-DD HH:MM:SS": the empty-value rule of the
+// date-time staging columns.
+std::string trandate(const std::string& text);
 
 // The staging INSERT of each import, with "?" for every value but getTime,
 // which is NOW(). Its columns are getDate, getTime and every staged field of

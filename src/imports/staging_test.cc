@@ -146,6 +146,16 @@ TEST(TranstrTest, OnlyTheEmptyTextBecomesZero) {
   EXPECT_EQ("abc", transtr("abc"));
 }
 
+TEST(TrandateTest, EmptyBecomesNow) {
+  EXPECT_EQ(" ", trandate(" "));
+  EXPECT_EQ("2021-01-05", trandate("2021-01-05"));
+  std::string now = trandate("");
+  ASSERT_EQ(19u, now.size()) << now;
+  EXPECT_EQ('-', now[4]);
+  EXPECT_EQ(' ', now[10]);
+  EXPECT_EQ(':', now[16]);
+}
+
 TEST(StagingTest, InsertsRepeatTheirRowOfValuesForManyRecords) {
   static const struct {
     std::string_view sql;

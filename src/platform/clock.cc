@@ -33,12 +33,3 @@ std::string isoDateTime(const LocalTime& t) {
 }
 
 }  // namespace feedbridge::platform
-
-namespace feedbridge {
-
-std::string trandate(const std::string& text) {
-  if (!text.empty()) return text;
-  return platform::isoDateTime(platform::localNow());
-}
-
-}  // namespace feedbridge

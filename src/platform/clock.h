@@ -35,12 +35,4 @@ std::string isoDateTime(const LocalTime& t);
 
 }  // namespace feedbridge::platform
 
-namespace feedbridge {
-
-// The text itself when it is not empty, else the current local date and time
-// as "YYYY-MM-DD HH:MM:SS". The empty-value default of date-time fields.
-std::string trandate(const std::string& text);
-
-}  // namespace feedbridge
-
 #endif  // FEEDBRIDGE_PLATFORM_CLOCK_H_

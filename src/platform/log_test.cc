@@ -19,15 +19,5 @@ TEST(LogLineTest, TimestampsHaveFixedWidth) {
   EXPECT_EQ("2021-01-05 07:08:09", platform::isoDateTime(t));
 }
 
-TEST(TrandateTest, EmptyBecomesNow) {
-  EXPECT_EQ(" ", trandate(" "));
-  EXPECT_EQ("2021-01-05", trandate("2021-01-05"));
-  std::string now = trandate("");
-  ASSERT_EQ(19u, now.size()) << now;
-  EXPECT_EQ('-', now[4]);
-  EXPECT_EQ(' ', now[10]);
-  EXPECT_EQ(':', now[16]);
-}
-
 }  // namespace
 }  // namespace feedbridge

@@ -2,6 +2,7 @@
 // settings: the SQL mode without the flags that change how the statements
 // are read, the pinned settings, and the character set.
 #include <gtest/gtest.h>
+#include <mysql.h>
 
 #include <memory>
 #include <string>
