@@ -107,7 +107,10 @@ TEST_F(CheckTest, ReadyDatabaseEndsWithTheResultLine) {
                            "procedure vdl_synfeeddata: present, 1 argument\n"
                            "server: ";
   EXPECT_EQ(head, r.out.substr(0, head.size())) << r.out;
-  EXPECT_TRUE(hasLine(r.out, "SQL mode: the bridge turns off for its sessions: none")) << r.out;
+  // Which flags depends on the server's profile; none of them is a problem.
+  EXPECT_TRUE(std::regex_search(
+      r.out, std::regex(R"(\nSQL mode: the bridge turns off for its sessions: (none|[A-Z_,]+)\n)")))
+      << r.out;
   EXPECT_TRUE(std::regex_search(
       r.out,
       std::regex(
@@ -290,8 +293,7 @@ class CheckServerSettingsTest : public CheckTest {
 };
 
 TEST_F(CheckServerSettingsTest, NamesTheModeFlagsTheBridgeTurnsOff) {
-  sqlExec(
-      "SET GLOBAL sql_mode = CONCAT(@@GLOBAL.sql_mode, ',NO_BACKSLASH_ESCAPES,PIPES_AS_CONCAT')");
+  sqlExec("SET GLOBAL sql_mode = 'STRICT_TRANS_TABLES,NO_BACKSLASH_ESCAPES,PIPES_AS_CONCAT'");
   RunResult r = check();
   EXPECT_TRUE(hasLine(r.out,
                       "SQL mode: the bridge turns off for its sessions: "
