@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <regex>
 #include <sstream>
@@ -202,5 +203,29 @@ PacketLimit::PacketLimit(int bytes) : saved_(sqlValue("SELECT @@GLOBAL.max_allow
 }
 
 PacketLimit::~PacketLimit() { sqlExec("SET GLOBAL max_allowed_packet = " + saved_); }
+
+CaptureStdout::CaptureStdout() : path_(dir_.path() + "out") {
+  std::fflush(stdout);
+  saved_ = dup(1);
+  FILE* f = std::fopen(path_.c_str(), "w");
+  dup2(fileno(f), 1);
+  std::fclose(f);
+}
+
+CaptureStdout::~CaptureStdout() { restore(); }
+
+std::string CaptureStdout::text() {
+  restore();
+  return readFile(path_);
+}
+
+void CaptureStdout::restore() {
+  if (saved_ >= 0) {
+    std::fflush(stdout);
+    dup2(saved_, 1);
+    close(saved_);
+    saved_ = -1;
+  }
+}
 
 }  // namespace feedbridge::test

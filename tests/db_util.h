@@ -75,6 +75,23 @@ class PacketLimit {
   std::string saved_;
 };
 
+// Sends this process's standard output to a file while alive; text() gives
+// what was written.
+class CaptureStdout {
+ public:
+  CaptureStdout();
+  ~CaptureStdout();
+  CaptureStdout(const CaptureStdout&) = delete;
+  CaptureStdout& operator=(const CaptureStdout&) = delete;
+  std::string text();
+
+ private:
+  void restore();
+  ScopedTempDir dir_;
+  std::string path_;
+  int saved_ = -1;
+};
+
 }  // namespace feedbridge::test
 
 #endif  // FEEDBRIDGE_TESTS_DB_UTIL_H_

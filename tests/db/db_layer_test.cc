@@ -15,34 +15,6 @@
 namespace feedbridge::test {
 namespace {
 
-// Sends standard output to a file while alive; text() gives what was written.
-class CaptureStdout {
- public:
-  CaptureStdout() : path_(dir_.path() + "out") {
-    saved_ = dup(1);
-    FILE* f = fopen(path_.c_str(), "w");
-    dup2(fileno(f), 1);
-    fclose(f);
-  }
-  ~CaptureStdout() { restore(); }
-  std::string text() {
-    restore();
-    return readFile(path_);
-  }
-
- private:
-  void restore() {
-    if (saved_ >= 0) {
-      dup2(saved_, 1);
-      close(saved_);
-      saved_ = -1;
-    }
-  }
-  ScopedTempDir dir_;
-  std::string path_;
-  int saved_ = -1;
-};
-
 class DbLayerTest : public ::testing::Test {
  protected:
   void SetUp() override {

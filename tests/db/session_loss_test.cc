@@ -14,36 +14,6 @@
 namespace feedbridge::test {
 namespace {
 
-// Sends standard output to a file while alive; text() gives what was written.
-class StdoutToFile {
- public:
-  StdoutToFile() : path_(dir_.path() + "out") {
-    std::fflush(stdout);
-    saved_ = dup(1);
-    FILE* f = std::fopen(path_.c_str(), "w");
-    dup2(fileno(f), 1);
-    std::fclose(f);
-  }
-  ~StdoutToFile() { restore(); }
-  std::string text() {
-    restore();
-    return readFile(path_);
-  }
-
- private:
-  void restore() {
-    if (saved_ >= 0) {
-      std::fflush(stdout);
-      dup2(saved_, 1);
-      close(saved_);
-      saved_ = -1;
-    }
-  }
-  ScopedTempDir dir_;
-  std::string path_;
-  int saved_ = -1;
-};
-
 class SessionLossTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -82,7 +52,7 @@ TEST_F(SessionLossTest, FailedStatementsThatKeepTheTransaction) {
 TEST_F(SessionLossTest, LostTransactionSendsAndLogsNothingMore) {
   db::Engine logged(testConnectParams(), true);
   db::Session a(logged), b(logged);
-  StdoutToFile out;
+  CaptureStdout out;
   ASSERT_TRUE(a.begin().ok());
   ASSERT_TRUE(b.begin().ok());
   ASSERT_TRUE(a.exec("UPDATE t SET v = v + 1 WHERE id = ?", {"1"}).ok());
