@@ -5,10 +5,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <regex>
 #include <sstream>
+#include <thread>
 
 namespace feedbridge::test {
 
@@ -203,6 +205,21 @@ PacketLimit::PacketLimit(int bytes) : saved_(sqlValue("SELECT @@GLOBAL.max_allow
 }
 
 PacketLimit::~PacketLimit() { sqlExec("SET GLOBAL max_allowed_packet = " + saved_); }
+
+bool runIntoDeadlock(db::Session& a, db::Session& b, bool* aWon, Error* lost) {
+  if (!a.exec("UPDATE t SET v = v + 1 WHERE id = ?", {"1"}).ok()) return false;
+  if (!b.exec("UPDATE t SET v = v + 10 WHERE id = ?", {"2"}).ok()) return false;
+  Error fromA;
+  std::thread waiter([&] { fromA = a.exec("UPDATE t SET v = v + 1 WHERE id = ?", {"2"}); });
+  // Let a wait for b's row before b asks for a's.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  Error fromB = b.exec("UPDATE t SET v = v + 10 WHERE id = ?", {"1"});
+  waiter.join();
+  if (fromA.ok() == fromB.ok()) return false;
+  *aWon = fromA.ok();
+  *lost = fromA.ok() ? fromB : fromA;
+  return true;
+}
 
 CaptureStdout::CaptureStdout() : path_(dir_.path() + "out") {
   std::fflush(stdout);

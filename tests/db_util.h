@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "db/connection.h"
+#include "db/session.h"
 #include "test_util.h"
 
 namespace feedbridge::test {
@@ -74,6 +75,12 @@ class PacketLimit {
  private:
   std::string saved_;
 };
+
+// Runs sessions `a` and `b` (both begun) into a deadlock over rows 1 and 2 of
+// the table t (id, v): each updates one row, then waits for the other's.
+// True when the server chose exactly one victim; then *aWon tells whether
+// that was b, and *lost holds the victim's error.
+bool runIntoDeadlock(db::Session& a, db::Session& b, bool* aWon, Error* lost);
 
 // Sends this process's standard output to a file while alive; text() gives
 // what was written.

@@ -212,17 +212,11 @@ TEST_F(DbLayerTest, DeadlockVictimRunsNothingMore) {
   db::Session a(engine_), b(engine_);
   ASSERT_TRUE(a.begin().ok());
   ASSERT_TRUE(b.begin().ok());
-  ASSERT_TRUE(a.exec("UPDATE t SET v = v + 1 WHERE id = ?", {"1"}).ok());
-  ASSERT_TRUE(b.exec("UPDATE t SET v = v + 10 WHERE id = ?", {"2"}).ok());
-  Error fromA;
-  std::thread waiter([&] { fromA = a.exec("UPDATE t SET v = v + 1 WHERE id = ?", {"2"}); });
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  Error fromB = b.exec("UPDATE t SET v = v + 10 WHERE id = ?", {"1"});
-  waiter.join();
-  ASSERT_NE(fromA.ok(), fromB.ok()) << fromA.text() << " / " << fromB.text();
-  db::Session& victim = fromA.ok() ? b : a;
-  db::Session& survivor = fromA.ok() ? a : b;
-  const Error& lost = fromA.ok() ? fromB : fromA;
+  bool aWon = false;
+  Error lost;
+  ASSERT_TRUE(runIntoDeadlock(a, b, &aWon, &lost)) << lost.text();
+  db::Session& victim = aWon ? b : a;
+  db::Session& survivor = aWon ? a : b;
   EXPECT_EQ(0u, lost.text().rfind("Error 1213: Deadlock found", 0)) << lost.text();
   EXPECT_TRUE(victim.transactionLost());
   EXPECT_TRUE(victim.lostToDeadlock());
@@ -232,7 +226,7 @@ TEST_F(DbLayerTest, DeadlockVictimRunsNothingMore) {
   EXPECT_EQ(lost.text(), victim.commit().text());
   EXPECT_TRUE(survivor.commit().ok());
   EXPECT_EQ("2", sqlValue("SELECT COUNT(*) FROM t"));
-  std::string a_then_b = fromA.ok() ? "1,1" : "10,10";
+  std::string a_then_b = aWon ? "1,1" : "10,10";
   EXPECT_EQ(a_then_b, sqlValue("SELECT GROUP_CONCAT(v ORDER BY id) FROM t"));
 }
 

@@ -55,27 +55,21 @@ TEST_F(SessionLossTest, LostTransactionSendsAndLogsNothingMore) {
   CaptureStdout out;
   ASSERT_TRUE(a.begin().ok());
   ASSERT_TRUE(b.begin().ok());
-  ASSERT_TRUE(a.exec("UPDATE t SET v = v + 1 WHERE id = ?", {"1"}).ok());
-  ASSERT_TRUE(b.exec("UPDATE t SET v = v + 10 WHERE id = ?", {"2"}).ok());
-  Error fromA;
-  std::thread waiter([&] { fromA = a.exec("UPDATE t SET v = v + 1 WHERE id = ?", {"2"}); });
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  Error fromB = b.exec("UPDATE t SET v = v + 10 WHERE id = ?", {"1"});
-  waiter.join();
-  ASSERT_NE(fromA.ok(), fromB.ok()) << fromA.text() << " / " << fromB.text();
-  db::Session& victim = fromA.ok() ? b : a;
-  const Error& lost = fromA.ok() ? fromB : fromA;
+  bool aWon = false;
+  Error lost;
+  ASSERT_TRUE(runIntoDeadlock(a, b, &aWon, &lost));
+  db::Session& victim = aWon ? b : a;
   EXPECT_EQ(1213u, lost.code());
   EXPECT_TRUE(victim.lostToDeadlock());
   // Refused without being sent: the row stays away and the log stays silent.
   EXPECT_EQ(lost.text(), victim.exec("INSERT INTO t VALUES (?, ?)", {"3", "33"}).text());
   EXPECT_EQ(lost.text(), victim.commit().text());
-  (fromA.ok() ? a : b).rollback();
+  (aWon ? a : b).rollback();
   std::string log = out.text();
   EXPECT_EQ(std::string::npos, log.find("[3 33]")) << log;
   // The statement that lost the transaction was sent, and logged.
   EXPECT_NE(std::string::npos,
-            log.find(fromA.ok() ? "v + 10 WHERE id = ? [1]" : "v + 1 WHERE id = ? [2]"))
+            log.find(aWon ? "v + 10 WHERE id = ? [1]" : "v + 1 WHERE id = ? [2]"))
       << log;
   EXPECT_EQ("0", sqlValue("SELECT COUNT(*) FROM t WHERE id = 3"));
 }
