@@ -166,18 +166,19 @@ bool checkServer(db::Engine* engine, Report& report) {
   }
   // The server checks the login before the database, so an unknown database
   // means that the login itself was accepted.
-  if (startsWith(e.text(), "Error 1049:")) {
+  const unsigned code = e.code();
+  if (code == 1049) {
     report.line("server: reached, login accepted");
     report.problem("database " + name + " does not exist on this server: " + e.text() +
                    "; install the mixing system's database here, or set Host to the server "
                    "that holds it");
-  } else if (startsWith(e.text(), "Error 1045:") || startsWith(e.text(), "Error 1698:")) {
+  } else if (code == 1045 || code == 1698) {
     report.problem("the server refused the login: " + e.text() +
                    "; correct User and Password in app.ini");
-  } else if (startsWith(e.text(), "Error 1044:")) {
+  } else if (code == 1044) {
     report.problem("the login has no access to the database " + name + ": " + e.text() +
                    "; grant User the rights on " + name + " on the server");
-  } else if (startsWith(e.text(), "Error ")) {
+  } else if (code != 0 && db::isServerError(code)) {
     report.problem("the server refused the connection: " + e.text());
   } else {
     report.problem("the server cannot be reached: " + e.text() +

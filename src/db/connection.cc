@@ -8,6 +8,8 @@
 
 namespace feedbridge::db {
 
+bool isServerError(unsigned code) { return code < CR_MIN_ERROR || code > CR_MAX_ERROR; }
+
 void MysqlCloser::operator()(MYSQL* m) const { mysql_close(m); }
 void StmtCloser::operator()(MYSQL_STMT* s) const { mysql_stmt_close(s); }
 
@@ -56,8 +58,6 @@ bool drainResults(MYSQL_STMT* stmt) {
     if (next > 0) return false;
   }
 }
-
-bool isServerError(unsigned code) { return code < CR_MIN_ERROR || code > CR_MAX_ERROR; }
 
 Error errorFrom(unsigned code, const char* message) {
   if (isServerError(code)) return Error("Error " + std::to_string(code) + ": " + message, code);

@@ -37,6 +37,9 @@ Error splitAddress(const std::string& address, std::string* host, unsigned* port
 Error mysqlError(st_mysql* handle);
 // The same for a prepared statement handle.
 Error stmtError(st_mysql_stmt* stmt);
+// Whether an error code is one the server reported (the others are the
+// client's own, such as a server that cannot be reached).
+bool isServerError(unsigned code);
 
 struct MysqlCloser {
   void operator()(st_mysql* m) const;

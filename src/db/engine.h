@@ -1,6 +1,7 @@
 #ifndef FEEDBRIDGE_DB_ENGINE_H_
 #define FEEDBRIDGE_DB_ENGINE_H_
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -63,6 +64,13 @@ Engine* engine();
 // Creates the process-wide engine unless it exists already (then nothing
 // changes, whatever the arguments). Does not contact the server.
 void SQLInit(const ConnectParams& params, PoolLimits limits, bool showSql);
+
+// Nanoseconds from `start` until now: the time an SQL log entry reports.
+inline int64_t nanosSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() -
+                                                              start)
+      .count();
+}
 
 // The SQL log entry text (without the switch check), for one operation that
 // took `nanos` nanoseconds.

@@ -1,7 +1,5 @@
 #include "db/prepare.h"
 
-#include <mysql.h>
-
 #include <chrono>
 #include <memory>
 #include <utility>
@@ -15,21 +13,13 @@ Error prepareStatement(Engine& engine, std::string_view sql) {
   std::unique_ptr<Connection> conn;
   Error e = engine.acquire(&conn);
   if (e.ok()) {
-    StmtHandle stmt(mysql_stmt_init(conn->handle()));
-    if (!stmt) {
-      e = mysqlError(conn->handle());
-    } else if (mysql_stmt_prepare(stmt.get(), sql.data(), sql.size()) != 0) {
-      e = stmtError(stmt.get());
-      conn->markBrokenIfLost();
-    }
+    StmtHandle stmt;
+    e = prepare(*conn, sql, &stmt);
     // Closing the handle deallocates the statement on the server.
     stmt.reset();
     engine.release(std::move(conn));
   }
-  auto nanos =
-      std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start)
-          .count();
-  engine.logSql(sql, {}, nanos);
+  engine.logSql(sql, {}, nanosSince(start));
   return e;
 }
 

@@ -129,9 +129,7 @@ Error typedQuery(Connection& conn, std::string_view sql, const std::vector<std::
     conn.markBrokenIfLost();
     return e;
   };
-  *readyNanos = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                    std::chrono::steady_clock::now() - start)
-                    .count();
+  *readyNanos = nanosSince(start);
 
   ResultHandle meta(mysql_stmt_result_metadata(stmt.get()));
   if (!meta) {
@@ -223,9 +221,7 @@ Error textQuery(Connection& conn, std::string_view sql, QueryResult* out,
     return e;
   };
   if (mysql_real_query(h, sql.data(), sql.size()) != 0) return fail();
-  *readyNanos = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                    std::chrono::steady_clock::now() - start)
-                    .count();
+  *readyNanos = nanosSince(start);
   ResultHandle res(mysql_use_result(h));
   if (!res) {
     if (mysql_errno(h) != 0) return fail();
@@ -307,9 +303,7 @@ Error runQuery(Engine& engine, std::string_view sql, const std::vector<std::stri
     engine.release(std::move(conn));
   }
   if (readyNanos == 0) {
-    readyNanos = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                     std::chrono::steady_clock::now() - start)
-                     .count();
+    readyNanos = nanosSince(start);
   }
   engine.logSql(sql, args, readyNanos);
   return e;

@@ -30,12 +30,6 @@ constexpr size_t kMaxKeptStatements = 8;
 constexpr char kBatchSavepoint[] = "SAVEPOINT feedbridge_batch";
 constexpr char kBatchRollback[] = "ROLLBACK TO SAVEPOINT feedbridge_batch";
 
-int64_t nanosSince(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() -
-                                                              start)
-      .count();
-}
-
 }  // namespace
 
 Session::Session(Engine& engine) : engine_(engine) {}
