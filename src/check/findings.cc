@@ -165,4 +165,217 @@ std::string statementLabel(std::string_view sql) {
   return label;
 }
 
+std::string_view fixedSettingNamedBy(std::string_view key) {
+  static constexpr struct {
+    std::string_view key;
+    std::string_view setting;
+  } kNames[] = {
+      {"Port", "port"},       {"DBPort", "port"},     {"Database", "database"},
+      {"DB", "database"},     {"DBName", "database"}, {"DatabaseName", "database"},
+      {"Schema", "database"},
+  };
+  for (const auto& n : kNames) {
+    if (equalIgnoringCase(key, n.key)) return n.setting;
+  }
+  return {};
+}
+
+namespace {
+
+std::string_view trimBlanks(std::string_view text) {
+  const size_t start = text.find_first_not_of(" \t\r\n");
+  if (start == std::string_view::npos) return {};
+  const size_t end = text.find_last_not_of(" \t\r\n");
+  return text.substr(start, end - start + 1);
+}
+
+std::string upperAscii(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return out;
+}
+
+// Where `needle` first occurs in `text` outside backticks, quotes and
+// parentheses, or npos.
+size_t findOutside(std::string_view text, std::string_view needle, size_t from = 0) {
+  char quote = 0;
+  int depth = 0;
+  for (size_t i = from; i < text.size(); ++i) {
+    const char c = text[i];
+    if (quote != 0) {
+      if (c == quote) quote = 0;
+    } else if (c == '`' || c == '\'' || c == '"') {
+      quote = c;
+    } else if (c == '(') {
+      ++depth;
+    } else if (c == ')') {
+      --depth;
+    } else if (depth == 0 && text.substr(i, needle.size()) == needle) {
+      return i;
+    }
+  }
+  return std::string_view::npos;
+}
+
+// A name as SHOW GRANTS writes it, without its backticks or quotes.
+std::string unquoteName(std::string_view name) {
+  name = trimBlanks(name);
+  if (name.size() >= 2 && (name.front() == '`' || name.front() == '\'' || name.front() == '"') &&
+      name.back() == name.front()) {
+    return std::string(name.substr(1, name.size() - 2));
+  }
+  return std::string(name);
+}
+
+// A database name pattern of a grant: % any run, _ any one character, a
+// backslash before either makes it plain. Letter case ignored.
+bool matchesPattern(std::string_view pattern, std::string_view name) {
+  if (pattern.empty()) return name.empty();
+  if (pattern[0] == '%') {
+    for (size_t skip = 0; skip <= name.size(); ++skip) {
+      if (matchesPattern(pattern.substr(1), name.substr(skip))) return true;
+    }
+    return false;
+  }
+  if (name.empty()) return false;
+  if (pattern[0] == '\\' && pattern.size() > 1) {
+    return lowerAscii(pattern[1]) == lowerAscii(name[0]) &&
+           matchesPattern(pattern.substr(2), name.substr(1));
+  }
+  if (pattern[0] != '_' && lowerAscii(pattern[0]) != lowerAscii(name[0])) return false;
+  return matchesPattern(pattern.substr(1), name.substr(1));
+}
+
+}  // namespace
+
+bool passwordCutAtComment(std::string_view bytes) {
+  bool inDatabase = false;
+  bool cut = false;
+  size_t at = 0;
+  while (at < bytes.size()) {
+    size_t end = bytes.find('\n', at);
+    if (end == std::string_view::npos) end = bytes.size();
+    const std::string_view line = trimBlanks(bytes.substr(at, end - at));
+    at = end + 1;
+    if (line.empty() || line[0] == '#' || line[0] == ';') continue;
+    if (line[0] == '[') {
+      const size_t close = line.rfind(']');
+      inDatabase = close != std::string_view::npos && line.substr(1, close - 1) == "database";
+      continue;
+    }
+    const size_t separator = line.find_first_of("=:");
+    if (!inDatabase || separator == std::string_view::npos ||
+        trimBlanks(line.substr(0, separator)) != "Password") {
+      continue;
+    }
+    // The last Password line is the one the reader keeps.
+    const std::string_view value = trimBlanks(line.substr(separator + 1));
+    cut = !value.empty() && value[0] != '`' && value.substr(0, 3) != "\"\"\"" &&
+          value.find_first_of("#;") != std::string_view::npos;
+  }
+  return cut;
+}
+
+bool parseAccessDenied(std::string_view message, std::string* privilege, std::string* table) {
+  const size_t denied = message.find(" command denied to user ");
+  const size_t tableAt = message.rfind(" table ");
+  if (denied == std::string_view::npos || tableAt == std::string_view::npos || tableAt < denied) {
+    return false;
+  }
+  std::string_view verb = message.substr(0, denied);
+  if (const size_t colon = verb.rfind(": "); colon != std::string_view::npos) {
+    verb.remove_prefix(colon + 2);  // "Error 1142: "
+  }
+  std::string_view name = trimBlanks(message.substr(tableAt + 7));
+  // `db`.`t`: the table is the last name.
+  if (const size_t dot = findOutside(name, "."); dot != std::string_view::npos) {
+    name.remove_prefix(dot + 1);
+  }
+  *privilege = upperAscii(trimBlanks(verb));
+  *table = unquoteName(name);
+  return !privilege->empty() && !table->empty();
+}
+
+void Grants::add(std::string_view line) {
+  line = trimBlanks(line);
+  if (!equalIgnoringCase(line.substr(0, 6), "GRANT ")) return;
+  const size_t to = findOutside(line, " TO ");
+  if (to == std::string_view::npos) return;
+  const size_t on = findOutside(line.substr(0, to), " ON ");
+  if (on == std::string_view::npos) return;  // GRANT `role` TO ...
+  Grant grant;
+  std::string_view privileges = line.substr(6, on - 6);
+  for (size_t start = 0; start <= privileges.size();) {
+    size_t comma = findOutside(privileges, ",", start);
+    if (comma == std::string_view::npos) comma = privileges.size();
+    const std::string privilege = upperAscii(trimBlanks(privileges.substr(start, comma - start)));
+    start = comma + 1;
+    if (privilege.empty() || privilege.find('(') != std::string::npos) continue;
+    grant.privileges.push_back(privilege == "ALL PRIVILEGES" ? "ALL" : privilege);
+  }
+  std::string_view object = trimBlanks(line.substr(on + 4, to - on - 4));
+  bool routine = false;
+  for (std::string_view kind : {"PROCEDURE ", "FUNCTION ", "TABLE "}) {
+    if (equalIgnoringCase(object.substr(0, kind.size()), kind)) {
+      routine = kind != "TABLE ";
+      object = trimBlanks(object.substr(kind.size()));
+    }
+  }
+  const size_t dot = findOutside(object, ".");
+  if (dot == std::string_view::npos) return;
+  const std::string database = unquoteName(object.substr(0, dot));
+  const std::string name = unquoteName(object.substr(dot + 1));
+  if (database == "*" && name == "*") {
+    grant.level = Level::kGlobal;
+  } else if (name == "*") {
+    grant.level = Level::kDatabase;
+  } else {
+    grant.level = routine ? Level::kRoutine : Level::kTable;
+  }
+  grant.database = database;
+  grant.object = name;
+  grants_.push_back(std::move(grant));
+}
+
+bool Grants::holds(std::string_view privilege, Level level, std::string_view database,
+                   std::string_view object) const {
+  for (const Grant& g : grants_) {
+    bool covers = false;
+    switch (g.level) {
+      case Level::kGlobal:
+        covers = true;
+        break;
+      case Level::kDatabase:
+        covers = level != Level::kGlobal && matchesPattern(g.database, database);
+        break;
+      case Level::kTable:
+      case Level::kRoutine:
+        covers = g.level == level && equalIgnoringCase(g.database, database) &&
+                 equalIgnoringCase(g.object, object);
+        break;
+    }
+    if (!covers) continue;
+    for (const std::string& p : g.privileges) {
+      if (p == privilege || p == "ALL") return true;
+    }
+  }
+  return false;
+}
+
+bool Grants::global(std::string_view privilege) const {
+  return holds(privilege, Level::kGlobal, {}, {});
+}
+
+bool Grants::onTable(std::string_view privilege, std::string_view database,
+                     std::string_view table) const {
+  return holds(privilege, Level::kTable, database, table);
+}
+
+bool Grants::onRoutine(std::string_view privilege, std::string_view database,
+                       std::string_view routine) const {
+  return holds(privilege, Level::kRoutine, database, routine);
+}
+
 }  // namespace feedbridge::check

@@ -54,6 +54,60 @@ int64_t civilSeconds(int year, int month, int day, int hour, int minute, int sec
 // "call vdl_synfeeddata").
 std::string statementLabel(std::string_view sql);
 
+// What the bridge uses in place of an unknown key that names something it
+// takes from elsewhere: "port" for a port key (Port, DBPort), "database"
+// for a database name key (Database, DBName, Schema); empty for any other
+// key. Letter case is ignored.
+std::string_view fixedSettingNamedBy(std::string_view key);
+
+// Whether the last Password line of the section [database] in a settings
+// file's bytes holds a plain value with "#" or ";" in it, which the reader
+// cut off there as a comment: only a value between backticks (or three
+// double quotes) keeps them.
+bool passwordCutAtComment(std::string_view iniBytes);
+
+// The privilege and the table that a server's refusal of a statement names:
+// "DELETE command denied to user 'u'@'h' for table `db`.`t`" (older servers
+// write 't'), or "... for column 'c' in table 't'". False, with nothing
+// set, for a text of another form.
+bool parseAccessDenied(std::string_view message, std::string* privilege, std::string* table);
+
+// What a login may do, as the lines that SHOW GRANTS gives for it (and for
+// its active roles) say. Privileges are compared in upper case; database
+// and table names without regard to letter case, as a Windows server
+// stores them.
+class Grants {
+ public:
+  // Takes one line of SHOW GRANTS. Lines that grant roles or proxies give
+  // nothing here (the server lists an active role's own grants separately);
+  // column privileges ("SELECT (`a`)") give no privilege on the table.
+  void add(std::string_view line);
+
+  // Whether `privilege` ("ALTER", "READ ONLY ADMIN") is held for every
+  // database.
+  bool global(std::string_view privilege) const;
+  // ... on the table, through a global grant, a grant on its database (a
+  // name pattern with % and _ included) or one on the table itself.
+  bool onTable(std::string_view privilege, std::string_view database, std::string_view table) const;
+  // ... on the routine, through a global grant, one on its database or one
+  // on the routine itself.
+  bool onRoutine(std::string_view privilege, std::string_view database,
+                 std::string_view routine) const;
+
+ private:
+  enum class Level { kGlobal, kDatabase, kTable, kRoutine };
+  struct Grant {
+    Level level = Level::kGlobal;
+    std::vector<std::string> privileges;  // upper case; "ALL" for ALL PRIVILEGES
+    std::string database;                 // a pattern at the database level
+    std::string object;                   // table or routine name
+  };
+  bool holds(std::string_view privilege, Level level, std::string_view database,
+             std::string_view object) const;
+
+  std::vector<Grant> grants_;
+};
+
 }  // namespace feedbridge::check
 
 #endif  // FEEDBRIDGE_CHECK_FINDINGS_H_

@@ -145,5 +145,133 @@ TEST(FindingsTest, StatementLabel) {
   for (const auto& c : kCases) EXPECT_EQ(c.label, statementLabel(c.sql)) << c.sql;
 }
 
+TEST(FindingsTest, FixedSettingNamedBy) {
+  static const struct {
+    const char* key;
+    const char* setting;
+  } kCases[] = {
+      {"Port", "port"},         {"port", "port"},       {"DBPort", "port"},
+      {"Database", "database"}, {"DBName", "database"}, {"schema", "database"},
+      {"Colour", ""},           {"Portal", ""},         {"", ""},
+  };
+  for (const auto& c : kCases) EXPECT_EQ(c.setting, fixedSettingNamedBy(c.key)) << c.key;
+}
+
+TEST(FindingsTest, PasswordCutAtComment) {
+  static const struct {
+    const char* ini;
+    bool cut;
+  } kCases[] = {
+      {"[database]\nPassword = ab#cd\n", true},
+      {"[database]\nPassword = ab;cd\n", true},
+      {"[database]\r\n  Password: ab#cd\r\n", true},
+      {"[database]\nPassword = \"ab#cd\"\n", true},  // double quotes do not protect
+      {"[database]\nPassword = `ab#cd`\n", false},
+      {"[database]\nPassword = \"\"\"ab#cd\"\"\"\n", false},
+      {"[database]\nPassword = abcd\n", false},
+      {"[database]\nPassword = ab#cd\nPassword = `ab#cd`\n", false},  // the last one counts
+      {"[database]\nPassword = `x`\nPassword = ab;cd\n", true},
+      {"[other]\nPassword = ab#cd\n[database]\nUser = u\n", false},
+      {"[database]\n# Password = ab#cd\n", false},
+      {"[database]\nPasswords = ab#cd\n", false},
+      {"", false},
+  };
+  for (const auto& c : kCases) EXPECT_EQ(c.cut, passwordCutAtComment(c.ini)) << c.ini;
+}
+
+TEST(FindingsTest, ParseAccessDenied) {
+  static const struct {
+    const char* message;
+    const char* privilege;  // empty: not such a refusal
+    const char* table;
+  } kCases[] = {
+      {"Error 1142: DELETE command denied to user 'ro'@'127.0.0.1' for table "
+       "`feedhall2`.`vdl_senddatafeed`",
+       "DELETE", "vdl_senddatafeed"},
+      {"Error 1142: INSERT command denied to user 'ro'@'localhost' for table 'feedp'", "INSERT",
+       "feedp"},
+      {"Error 1143: SELECT command denied to user 'ro'@'%' for column 'vdlFeedName' in table "
+       "'feed'",
+       "SELECT", "feed"},
+      {"Error 1146: Table 'feedhall2.feed' doesn't exist", "", ""},
+      {"Error 1044: Access denied for user 'ro'@'%' to database 'feedhall2'", "", ""},
+  };
+  for (const auto& c : kCases) {
+    std::string privilege, table;
+    const bool parsed = parseAccessDenied(c.message, &privilege, &table);
+    EXPECT_EQ(*c.privilege != '\0', parsed) << c.message;
+    EXPECT_EQ(c.privilege, privilege) << c.message;
+    EXPECT_EQ(c.table, table) << c.message;
+  }
+}
+
+TEST(FindingsTest, GrantsOnTablesAndRoutines) {
+  static const struct {
+    std::vector<const char*> lines;
+    const char* privilege;
+    const char* table;    // empty with routine empty: a global privilege
+    const char* routine;  // asked on a routine instead of a table
+    bool held;
+  } kCases[] = {
+      {{"GRANT ALL PRIVILEGES ON *.* TO `u`@`%` IDENTIFIED BY PASSWORD '*AB'"},
+       "ALTER",
+       "feed",
+       "",
+       true},
+      {{"GRANT ALL PRIVILEGES ON *.* TO `u`@`%`"}, "EXECUTE", "", "vdl_synfeeddata", true},
+      {{"GRANT ALL PRIVILEGES ON *.* TO `u`@`%`"}, "READ ONLY ADMIN", "", "", true},
+      {{"GRANT USAGE ON *.* TO `u`@`%`", "GRANT SELECT ON `feedhall2`.* TO `u`@`%`"},
+       "ALTER",
+       "feed",
+       "",
+       false},
+      {{"GRANT SELECT, ALTER ON `feedhall2`.* TO 'u'@'%'"}, "ALTER", "FEED", "", true},
+      {{"GRANT SELECT, ALTER ON `feedhall2`.* TO `u`@`%`"}, "ALTER", "", "", false},
+      {{"GRANT ALTER ON `feedhall2`.`feedp` TO `u`@`%`"}, "ALTER", "feedp", "", true},
+      {{"GRANT ALTER ON `feedhall2`.`feedp` TO `u`@`%`"}, "ALTER", "feed", "", false},
+      {{"GRANT ALL PRIVILEGES ON `feedhall2`.`feed` TO `u`@`%`"}, "EXECUTE", "", "feed", false},
+      {{"GRANT SELECT (`vdlFeedName`), ALTER (`id`) ON `feedhall2`.`feed` TO `u`@`%`"},
+       "ALTER",
+       "feed",
+       "",
+       false},
+      {{"GRANT ALL PRIVILEGES ON `feed%`.* TO `u`@`%`"}, "ALTER", "feed", "", true},
+      {{"GRANT ALTER ON `feedhall\\_`.* TO `u`@`%`"}, "ALTER", "feed", "", false},
+      {{"GRANT ALTER ON `feedhall_`.* TO `u`@`%`"}, "ALTER", "feed", "", true},
+      {{"GRANT EXECUTE ON `feedhall2`.* TO `r`"}, "EXECUTE", "", "vdl_synfeeddata", true},
+      {{"GRANT EXECUTE ON PROCEDURE `feedhall2`.`vdl_synfeeddata` TO `u`@`%`"},
+       "EXECUTE",
+       "",
+       "vdl_synfeeddata",
+       true},
+      {{"GRANT EXECUTE ON FUNCTION `feedhall2`.`other` TO `u`@`%`"},
+       "EXECUTE",
+       "",
+       "vdl_synfeeddata",
+       false},
+      {{"GRANT `r` TO `u`@`%`", "GRANT PROXY ON ''@'%' TO 'u'@'%'"},
+       "EXECUTE",
+       "",
+       "vdl_synfeeddata",
+       false},
+      {{"GRANT SUPER, RELOAD ON *.* TO `u`@`%` WITH GRANT OPTION"}, "SUPER", "", "", true},
+      {{"GRANT CONNECTION_ADMIN,REPLICATION_APPLIER ON *.* TO `u`@`%`"},
+       "CONNECTION_ADMIN",
+       "",
+       "",
+       true},
+      {{"REVOKE ALTER ON `feedhall2`.* FROM `u`@`%`"}, "ALTER", "feed", "", false},
+  };
+  for (const auto& c : kCases) {
+    Grants grants;
+    for (const char* line : c.lines) grants.add(line);
+    bool held = *c.routine ? grants.onRoutine(c.privilege, "feedhall2", c.routine)
+                : *c.table ? grants.onTable(c.privilege, "feedhall2", c.table)
+                           : grants.global(c.privilege);
+    EXPECT_EQ(c.held, held) << c.lines.front() << " / " << c.privilege << " " << c.table
+                            << c.routine;
+  }
+}
+
 }  // namespace
 }  // namespace feedbridge::check

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <memory>
+#include <string>
 #include <utility>
 
 #include "db/connection.h"
@@ -19,7 +20,8 @@ Error prepareStatement(Engine& engine, std::string_view sql) {
     stmt.reset();
     engine.release(std::move(conn));
   }
-  engine.logSql(sql, {}, nanosSince(start));
+  // Labelled, so that the log does not read as if the statement ran.
+  engine.logSql(std::string(kPreparedOnly).append(sql), {}, nanosSince(start));
   return e;
 }
 

@@ -8,6 +8,13 @@
 
 namespace feedbridge::platform {
 
+// The code of the error that a read of an empty file gives: a number that
+// no database client or server uses.
+inline constexpr unsigned kEndOfFile = 0x10000;
+
+// Whether `e` is the end-of-file error of a read that found no bytes.
+inline bool isEndOfFile(const Error& e) { return e.code() == kEndOfFile; }
+
 // An open file, closed when the object goes away. Error texts name the
 // operation, the path and the system's reason ("open <path>: <reason>").
 class File {
@@ -28,8 +35,9 @@ class File {
   // Writes all bytes with one write call (continuing only after a partial
   // write). Fails with "write <path>: <reason>".
   Error write(std::string_view bytes);
-  // Reads the whole rest of the file into *out. Fails with "EOF" when the
-  // file holds no bytes at all, or "read <path>: <reason>".
+  // Reads the whole rest of the file into *out. Fails with "EOF" (code
+  // kEndOfFile) when the file holds no bytes at all, or "read <path>:
+  // <reason>".
   Error readAll(std::string* out);
   // Closes the file; closing a closed file does nothing.
   void close();

@@ -98,7 +98,7 @@ Error File::readAll(std::string* out) {
     if (n == 0) break;
     out->append(buf, static_cast<size_t>(n));
   }
-  if (out->empty()) return Error("EOF");
+  if (out->empty()) return Error("EOF", kEndOfFile);
   return Error();
 }
 

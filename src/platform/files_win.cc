@@ -106,7 +106,7 @@ Error File::readAll(std::string* out) {
     if (n == 0) break;
     out->append(buf, n);
   }
-  if (out->empty()) return Error("EOF");
+  if (out->empty()) return Error("EOF", kEndOfFile);
   return Error();
 }
 

@@ -2,6 +2,7 @@
 // missing thing, a server that cannot be reached or refuses the login, the
 // settings findings, and a database left exactly as it was.
 #include <gtest/gtest.h>
+#include <mysql.h>
 #include <unistd.h>
 
 #include <regex>
@@ -98,6 +99,7 @@ TEST_F(CheckTest, ReadyDatabaseEndsWithTheResultLine) {
                            " (port 3326)\nUser: " + testDbUser() +
                            "\nPassword: set (not shown)\nFarmCode: F01\n"
                            "server: reached, login accepted\ndatabase feedhall2: present\n"
+                           "mapping columns: present\n"
                            "statements of getdata: 1 prepared\n"
                            "statements of getdatamix: 1 prepared\n"
                            "statements of getdataresi: 1 prepared\n"
@@ -130,8 +132,11 @@ TEST_F(CheckTest, EachMissingThingIsNamed) {
     const char* problem;  // the start of the error line that names it
   } kCases[] = {
       {"mapping column missing", "ALTER TABLE feed DROP COLUMN vdlFeedName",
-       "[E]  statement of senddatarecipe (merge 2: UPDATE feed) cannot be prepared: Error 1054: "
-       "Unknown column 'feed.vdlFeedName'"},
+       "[E]  the mapping column feed.vdlFeedName is missing: run feedbridge -a getstate, which "
+       "adds it"},
+      {"column renamed", "ALTER TABLE feedp CHANGE softCowCount softCows INT",
+       "[E]  statement of feedgdailycost (merge 1: UPDATE feedp) cannot be prepared: Error 1054: "
+       "Unknown column 'feedp.softCowCount'"},
       {"staging table missing", "DROP TABLE vdl_senddatafeed",
        "[E]  statement of senddatafeed (staging insert) cannot be prepared: Error 1146: Table "
        "'feedhall2.vdl_senddatafeed' doesn't exist"},
@@ -161,26 +166,34 @@ TEST_F(CheckTest, EachMissingThingIsNamed) {
   resetDatabase(true);  // the other suites expect the database to be there
 }
 
-TEST_F(CheckTest, MissingMappingColumnFailsOnlyTheStatementsThatUseIt) {
-  sqlExec("ALTER TABLE feedp DROP COLUMN vdlFeedpName");
-  RunResult r = check();
-  expectFailed(r, "vdlFeedpName");
-  std::string log = normalizeLog(r.out);
-  std::vector<std::string> problems = errorLines(log);
-  ASSERT_EQ(3u, problems.size()) << log;
-  EXPECT_EQ(
-      "[E]  statement of feedgdailycost (merge 1: UPDATE feedp) cannot be prepared: Error 1054: "
-      "Unknown column 'feedp.vdlFeedpName' in 'SET'",
-      problems[0]);
-  EXPECT_EQ(
-      "[E]  statement of feedgdailycost (merge 2: INSERT INTO feedp) cannot be prepared: Error "
-      "1054: Unknown column 'feedp.vdlFeedpName' in 'ON'",
-      problems[1]);
-  EXPECT_EQ("[E]  fail 2 problems found", problems[2]);
-  EXPECT_TRUE(hasLine(log, "statements of feedgdailycost: 2 of 4 prepared")) << log;
-  EXPECT_TRUE(hasLine(log, "statements of senddatarecipe: 10 prepared")) << log;
-  // The later checks still ran.
-  EXPECT_TRUE(hasLine(log, "procedure vdl_synfeeddata: present, 1 argument")) << log;
+TEST_F(CheckTest, MissingMappingColumnsAreOneFinding) {
+  static const struct {
+    const char* sql;
+    const char* problem;
+    const char* statements;  // a line that shows the statements waiting for them
+  } kCases[] = {
+      {"ALTER TABLE feedp DROP COLUMN vdlFeedpName",
+       "[E]  the mapping column feedp.vdlFeedpName is missing: run feedbridge -a getstate, which "
+       "adds it",
+       "statements of feedgdailycost: 2 of 4 prepared"},
+      {"ALTER TABLE feed DROP COLUMN vdlFeedName; ALTER TABLE feedp DROP COLUMN vdlFeedpName;"
+       "ALTER TABLE feedtemplet DROP COLUMN feedtempletCode, DROP COLUMN vdlFeedtempletName",
+       "[E]  the mapping columns feed.vdlFeedName, feedp.vdlFeedpName, "
+       "feedtemplet.feedtempletCode, "
+       "feedtemplet.vdlFeedtempletName are missing: run feedbridge -a getstate, which adds them",
+       "statements of getdata: 0 of 1 prepared"},
+  };
+  for (const auto& c : kCases) {
+    resetDatabase(true);
+    sqlExec(c.sql);
+    RunResult r = check();
+    std::string log = normalizeLog(r.out);
+    EXPECT_EQ((std::vector<std::string>{c.problem, "[E]  fail 1 problem found"}), errorLines(log))
+        << c.sql;
+    EXPECT_TRUE(hasLine(log, c.statements)) << log;
+    // The later checks still ran.
+    EXPECT_TRUE(hasLine(log, "procedure vdl_synfeeddata: present, 1 argument")) << log;
+  }
 }
 
 TEST_F(CheckTest, ServerThatCannotBeReached) {
@@ -248,31 +261,49 @@ TEST_F(CheckTest, WrongPasswordIsNeverShown) {
 }
 
 TEST_F(CheckTest, SettingsFindingsSayHowToMendThem) {
-  // A key in the wrong case, a misspelt key, an unknown one, and a value
-  // saved in code page 936 instead of UTF-8.
+  // A key in the wrong case, a misspelt key, unknown ones, and a value saved
+  // in code page 936 instead of UTF-8. Keys the bridge does not read change
+  // nothing and are notes; the FarmCode they leave unset is a problem.
   bridge_.writeIni(
-      BridgeDir::iniFor("Farmcode = F01\nShowSqlLgo = yes\nColour = red\n"
-                        "TablePrefix = \xC4\xC1\n"));
+      BridgeDir::iniFor("Farmcode = F01\nShowSqlLgo = yes\nColour = red\nPort = 3306\n"
+                        "Database = feedhall\nTablePrefix = \xC4\xC1\n"));
   RunResult r = check();
   expectFailed(r, "settings");
   std::string log = normalizeLog(r.out);
   EXPECT_EQ(
       (std::vector<std::string>{
-          "[E]  app.ini [database]: the key Farmcode is not one the bridge reads (key names are "
-          "case-sensitive): write it as FarmCode",
-          "[E]  app.ini [database]: the key ShowSqlLgo is not one the bridge reads: did you mean "
-          "ShowSqllog?",
-          "[E]  app.ini [database]: the key Colour is not one the bridge reads: remove it or "
-          "correct its name",
-          "[E]  app.ini is not UTF-8 (line 8), so FarmCode and other values reach the bridge "
+          "[E]  FarmCode is not set, and every export writes it into its head and into each "
+          "record: add FarmCode = <this farm's code> to [database] in app.ini",
+          "[E]  app.ini is not UTF-8 (line 10), so FarmCode and other values reach the bridge "
           "garbled: save it again with the encoding UTF-8",
-          "[E]  fail 4 problems found",
+          "[E]  fail 2 problems found",
       }),
       errorLines(log));
+  for (const char* note : {
+           "note: app.ini [database]: the key Farmcode is not one the bridge reads (key names are "
+           "case-sensitive): write it as FarmCode",
+           "note: app.ini [database]: the key ShowSqlLgo is not one the bridge reads: did you "
+           "mean ShowSqllog?",
+           "note: app.ini [database]: the key Colour is not one the bridge reads: remove it or "
+           "correct its name",
+           "note: app.ini [database]: the key Port is not one the bridge reads: it always uses "
+           "port 3326 of Host",
+           "note: app.ini [database]: the key Database is not one the bridge reads: it always "
+           "uses the database feedhall2",
+       }) {
+    EXPECT_TRUE(hasLine(log, note)) << note << "\n" << log;
+  }
   EXPECT_TRUE(hasLine(log, "FarmCode: not set")) << log;
   // The settings findings come before the server's.
   EXPECT_LT(log.find("[E]  app.ini is not UTF-8"), log.find("server: reached, login accepted"));
   EXPECT_TRUE(hasLine(log, "procedure vdl_synfeeddata: present, 1 argument")) << log;
+}
+
+TEST_F(CheckTest, UnreadKeysAloneStillEndWithTheResultLine) {
+  bridge_.writeIni(BridgeDir::iniFor("FarmCode = F01\nPort = 3306\nDatabase = feedhall2\n"));
+  RunResult r = check();
+  EXPECT_EQ(std::string::npos, r.out.find("[E]")) << r.out;
+  EXPECT_TRUE(hasLine(r.out, "1")) << r.out;
 }
 
 // Server settings changed for one test and put back however it ends; they
@@ -304,24 +335,216 @@ TEST_F(CheckServerSettingsTest, NamesTheModeFlagsTheBridgeTurnsOff) {
 }
 
 TEST_F(CheckServerSettingsTest, ServerInAnotherTimeZone) {
-  // No place on earth keeps a zone of 11 hours and 15 minutes west.
+  // No place on earth keeps a zone of 11 hours and 15 minutes west. Every
+  // action works across zones: a note, and the result line.
   sqlExec("SET GLOBAL time_zone = '-11:15'");
   RunResult r = check();
-  expectFailed(r, "time zone");
   std::string log = normalizeLog(r.out);
-  std::vector<std::string> problems = errorLines(log);
-  ASSERT_EQ(2u, problems.size()) << log;
-  EXPECT_TRUE(std::regex_match(
-      problems[0],
-      std::regex(R"(\[E\]  the server's time zone is UTC-11:15, this PC's UTC[+-]\d\d:\d\d, and )"
-                 R"(staged rows get the server's time \(getTime\): set the server's time_zone to )"
-                 R"(this PC's zone)")))
+  EXPECT_EQ(std::string::npos, log.find("[E]")) << log;
+  EXPECT_TRUE(std::regex_search(
+      log, std::regex(R"(\nnote: the server's time zone is UTC-11:15, this PC's UTC[+-]\d\d:\d\d: )"
+                      R"(staged rows get the server's time \(getTime\), the exchange files and )"
+                      R"(other values this PC's\n(.*\n)*1\n$)")))
       << log;
   // The clocks themselves agree: only the zone is reported.
   EXPECT_TRUE(std::regex_search(
       log,
       std::regex(R"(\nclock: server UTC-11:15, this PC UTC[+-]\d\d:\d\d, difference [01] s\n)")))
       << log;
+}
+
+// A login of the farm's own, made for one case with the rights it names,
+// and the server's settings of that case; both undone however it ends.
+class CheckLoginTest : public CheckTest {
+ protected:
+  static constexpr const char* kUser = "fb_check";
+  void SetUp() override {
+    CheckTest::SetUp();
+    mariaDb_ = sqlValue("SELECT VERSION()").find("MariaDB") != std::string::npos;
+    dropLogin();
+  }
+  void TearDown() override {
+    sqlExec("SET GLOBAL read_only = 0");
+    dropLogin();
+  }
+  void dropLogin() {
+    sqlExec(std::string("DROP USER IF EXISTS '") + kUser + "'@'%'; DROP ROLE IF EXISTS fb_role");
+  }
+  // Runs `sql` with {user} standing for the login and {default role} for
+  // the server's way of making fb_role the login's default role.
+  void run(std::string sql) {
+    const std::string user = std::string("'") + kUser + "'@'%'";
+    sql = std::regex_replace(
+        sql, std::regex("\\{default role\\}"),
+        mariaDb_ ? "SET DEFAULT ROLE fb_role FOR {user}" : "SET DEFAULT ROLE fb_role TO {user}");
+    sqlExec(std::regex_replace(sql, std::regex("\\{user\\}"), user));
+  }
+
+  bool mariaDb_ = false;
+};
+
+TEST_F(CheckLoginTest, RightsTheActionsNeed) {
+  const std::string grantee = std::string(" TO '") + kUser + "'@'%'";
+  static const struct {
+    const char* name;
+    const char* setup;                  // the login and the server as the case has them
+    const char* password;               // as written in app.ini
+    std::vector<std::string> problems;  // none: the result line
+  } kCases[] = {
+      {"a farm's login",
+       "GRANT SELECT, INSERT, UPDATE, DELETE, EXECUTE, ALTER ON feedhall2.* TO {user}",
+       "`Pw-4711`",
+       {}},
+      {"rights on a database name pattern",
+       "GRANT ALL PRIVILEGES ON `feedhall%`.* TO {user}",
+       "`Pw-4711`",
+       {}},
+      {"EXECUTE through the default role",
+       "GRANT SELECT, INSERT, UPDATE, DELETE, ALTER ON feedhall2.* TO {user};"
+       "CREATE ROLE fb_role; GRANT EXECUTE ON feedhall2.* TO fb_role; GRANT fb_role TO {user};"
+       "{default role}",
+       "`Pw-4711`",
+       {}},
+      {"SELECT only",
+       "GRANT SELECT ON feedhall2.* TO {user}",
+       "`Pw-4711`",
+       {"[E]  this login may not DELETE, INSERT on vdl_senddatarecipe, which senddatarecipe needs: "
+        "GRANT DELETE, INSERT ON feedhall2.vdl_senddatarecipe TO 'fb_check'@'%'",
+        "[E]  this login may not UPDATE, INSERT on feedtemplet, which senddatarecipe needs: GRANT "
+        "UPDATE, INSERT ON feedhall2.feedtemplet TO 'fb_check'@'%'",
+        "[E]  this login may not UPDATE, INSERT on feed, which senddatarecipe needs: GRANT UPDATE, "
+        "INSERT ON feedhall2.feed TO 'fb_check'@'%'",
+        "[E]  this login may not DELETE, INSERT on ftdetail, which senddatarecipe needs: GRANT "
+        "DELETE, INSERT ON feedhall2.ftdetail TO 'fb_check'@'%'",
+        "[E]  this login may not DELETE, INSERT on vdl_senddatafeed, which senddatafeed needs: "
+        "GRANT DELETE, INSERT ON feedhall2.vdl_senddatafeed TO 'fb_check'@'%'",
+        "[E]  this login may not DELETE, INSERT on vdl_feedgdailycost, which feedgdailycost needs: "
+        "GRANT DELETE, INSERT ON feedhall2.vdl_feedgdailycost TO 'fb_check'@'%'",
+        "[E]  this login may not UPDATE, INSERT on feedp, which feedgdailycost needs: GRANT "
+        "UPDATE, INSERT ON feedhall2.feedp TO 'fb_check'@'%'",
+        "[E]  procedure vdl_synfeeddata is not executable by this login, which therefore cannot "
+        "see whether it is installed: senddatafeed calls it: GRANT EXECUTE ON PROCEDURE "
+        "feedhall2.vdl_synfeeddata TO 'fb_check'@'%'"}},
+      {"no EXECUTE",
+       "GRANT SELECT, INSERT, UPDATE, DELETE, ALTER ON feedhall2.* TO {user}",
+       "`Pw-4711`",
+       {"[E]  procedure vdl_synfeeddata is not executable by this login, which therefore cannot "
+        "see whether it is installed: senddatafeed calls it: GRANT EXECUTE ON PROCEDURE "
+        "feedhall2.vdl_synfeeddata TO 'fb_check'@'%'"}},
+      {"no ALTER before getstate",
+       "GRANT SELECT, INSERT, UPDATE, DELETE, EXECUTE ON feedhall2.* TO {user};"
+       "ALTER TABLE feedp DROP COLUMN vdlFeedpName",
+       "`Pw-4711`",
+       {"[E]  the mapping column feedp.vdlFeedpName is missing: run feedbridge -a getstate, which "
+        "adds it",
+        "[E]  getstate cannot add the mapping columns: this login may not ALTER their tables: "
+        "GRANT ALTER ON feedhall2.feedp TO 'fb_check'@'%'"}},
+      {"read-only server",
+       "GRANT SELECT, INSERT, UPDATE, DELETE, EXECUTE, ALTER ON feedhall2.* TO {user};"
+       "SET GLOBAL read_only = 1",
+       "`Pw-4711`",
+       {"[E]  the server does not let this login write (read_only = ON), so senddatarecipe, "
+        "senddatafeed and feedgdailycost fail: set Host to the mixing system's writable server, or "
+        "turn that setting off"}},
+      {"read-only server, a login that may write anyway",
+       "GRANT ALL PRIVILEGES ON *.* TO {user}; SET GLOBAL read_only = 1",
+       "`Pw-4711`",
+       {}},
+  };
+  for (const auto& c : kCases) {
+    resetDatabase(true);
+    dropLogin();
+    run(std::string("CREATE USER {user} IDENTIFIED BY 'Pw-4711';") + c.setup);
+    bridge_.writeIni("[database]\nHost = " + testDbHost() + "\nUser = " + kUser +
+                     "\nPassword = " + c.password + "\nFarmCode = F01\n");
+    RunResult r = check();
+    sqlExec("SET GLOBAL read_only = 0");
+    std::string log = normalizeLog(r.out);
+    std::vector<std::string> expected = c.problems;
+    if (expected.empty()) {
+      EXPECT_TRUE(hasLine(log, "1")) << c.name << "\n" << log;
+    } else {
+      const size_t n = expected.size();
+      expected.push_back("[E]  fail " + std::to_string(n) +
+                         (n == 1 ? " problem found" : " problems found"));
+    }
+    EXPECT_EQ(expected, errorLines(log)) << c.name << "\n" << log;
+  }
+  resetDatabase(true);
+}
+
+TEST_F(CheckLoginTest, PasswordCutAtACommentGetsTheBackticks) {
+  run("CREATE USER {user} IDENTIFIED BY 'Pw#4711'; GRANT ALL PRIVILEGES ON feedhall2.* TO {user}");
+  static const struct {
+    const char* password;  // as written in app.ini
+    const char* mend;      // how the refusal ends; empty: accepted
+  } kCases[] = {
+      {"Pw#4711",
+       "; the Password in app.ini holds # or ;, where the bridge cuts the value off as "
+       "a comment: write it between backticks (Password = `...`)"},
+      {"Wrong-4711", "; correct User and Password in app.ini"},
+      {"`Pw#4711`", ""},
+  };
+  for (const auto& c : kCases) {
+    bridge_.writeIni("[database]\nHost = " + testDbHost() + "\nUser = " + kUser +
+                     "\nPassword = " + c.password + "\nFarmCode = F01\n");
+    RunResult r = check();
+    std::vector<std::string> problems = errorLines(normalizeLog(r.out));
+    if (*c.mend == '\0') {
+      EXPECT_EQ(std::vector<std::string>{}, problems) << c.password;
+      continue;
+    }
+    ASSERT_EQ(2u, problems.size()) << c.password << "\n" << r.out;
+    EXPECT_EQ(0u, problems[0].find("[E]  the server refused the login: Error 1045: "))
+        << problems[0];
+    EXPECT_EQ(c.mend, problems[0].substr(problems[0].find(" (using password: YES)") + 22))
+        << c.password;
+  }
+}
+
+// A server setting that the bridge's session keeps and that fails its
+// statements is a problem exactly when a session set up as the bridge's
+// sees it.
+TEST_F(CheckServerSettingsTest, SettingsThatFailStatementsAsTheBridgeSeesThem) {
+  sqlExec("SET GLOBAL sql_safe_updates = 1");
+  std::unique_ptr<db::Connection> conn;
+  Error e = db::Connection::open(testConnectParams(), &conn);
+  sqlExec("SET GLOBAL sql_safe_updates = 0");
+  ASSERT_TRUE(e.ok()) << e.text();
+  ASSERT_EQ(0, mysql_query(conn->handle(), "SELECT @@SESSION.sql_safe_updates"));
+  MYSQL_RES* res = mysql_store_result(conn->handle());
+  ASSERT_NE(nullptr, res);
+  const bool kept = std::string(mysql_fetch_row(res)[0]) == "1";
+  mysql_free_result(res);
+
+  sqlExec("SET GLOBAL sql_safe_updates = 1");
+  RunResult r = check();
+  sqlExec("SET GLOBAL sql_safe_updates = 0");
+  std::vector<std::string> problems = errorLines(normalizeLog(r.out));
+  if (kept) {
+    EXPECT_EQ((std::vector<std::string>{
+                  "[E]  the server's sql_safe_updates is ON: the imports' UPDATE and DELETE "
+                  "statements, which name no key, fail with Error 1175; set sql_safe_updates = "
+                  "OFF on the server (SET GLOBAL and its option file)",
+                  "[E]  fail 1 problem found"}),
+              problems)
+        << r.out;
+  } else {
+    EXPECT_EQ(std::vector<std::string>{}, problems) << r.out;
+  }
+}
+
+TEST_F(CheckTest, StagingTableThatCannotRollBackIsANote) {
+  sqlExec("ALTER TABLE vdl_feedgdailycost ENGINE=MyISAM");
+  RunResult r = check();
+  EXPECT_EQ(std::string::npos, r.out.find("[E]")) << r.out;
+  EXPECT_TRUE(hasLine(r.out,
+                      "note: the imports write into tables that cannot roll back: "
+                      "vdl_feedgdailycost (MyISAM); they work, but an import that fails half way "
+                      "leaves what it wrote so far (ALTER TABLE ... ENGINE=InnoDB makes a table "
+                      "transactional, where the mixing system allows it)"))
+      << r.out;
+  EXPECT_TRUE(hasLine(r.out, "1")) << r.out;
 }
 
 TEST_F(CheckTest, ChangesNothingAndLogsWhatItPrepares) {
@@ -343,18 +566,20 @@ TEST_F(CheckTest, ChangesNothingAndLogsWhatItPrepares) {
   EXPECT_EQ(std::string::npos, r.out.find("[E]")) << r.out;
   ASSERT_GE(r.out.size(), 2u);
   EXPECT_EQ("\n1\n", r.out.substr(r.out.size() - 3));
-  // Each prepared statement has its SQL log entry, without arguments.
+  // Each prepared statement has its SQL log entry, without arguments and
+  // labelled as not run.
   for (std::string_view sql :
        {imports::kFeedDeleteSql, imports::kRecipeDeleteSql, imports::kPenGroupDeleteSql}) {
     EXPECT_TRUE(std::regex_search(
         r.out,
-        std::regex(
-            R"(\[feedbridge\] \[info\]  \d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2}\.\d{6} \[SQL\] )" +
-            std::string(sql).replace(sql.find('?'), 1, "\\?") + R"( \[\])")))
+        std::regex(R"(\[feedbridge\] \[info\]  \d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2}\.\d{6} \[SQL\] )"
+                   R"(prepared, not run: )" +
+                   std::string(sql).replace(sql.find('?'), 1, "\\?") + R"( \[\])")))
         << sql << "\n"
         << r.out;
   }
-  EXPECT_NE(std::string::npos, r.out.find("[SQL] call vdl_synfeeddata(?) []")) << r.out;
+  EXPECT_NE(std::string::npos, r.out.find("[SQL] prepared, not run: call vdl_synfeeddata(?) []"))
+      << r.out;
   EXPECT_EQ(std::string::npos, r.out.find("ALTER TABLE")) << r.out;
 }
 

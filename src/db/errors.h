@@ -1,0 +1,26 @@
+#ifndef FEEDBRIDGE_DB_ERRORS_H_
+#define FEEDBRIDGE_DB_ERRORS_H_
+
+#include "platform/error.h"
+
+namespace feedbridge::db {
+
+// What a failure of the database layer means, told apart by the error's
+// code (the client's or the server's number), never by its text.
+
+// The server refused the login itself: wrong user or password, or an
+// account that may not log in from here or in this way.
+bool isLoginRefused(const Error& e);
+// The login was accepted, but the database it asked for does not exist.
+bool isUnknownDatabase(const Error& e);
+// The login was accepted, but may not use the database it asked for.
+bool isDatabaseDenied(const Error& e);
+// A statement was refused because the login lacks a privilege on one of its
+// tables or columns.
+bool isTableAccessDenied(const Error& e);
+// A statement names a column that its table does not have.
+bool isUnknownColumn(const Error& e);
+
+}  // namespace feedbridge::db
+
+#endif  // FEEDBRIDGE_DB_ERRORS_H_
