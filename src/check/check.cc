@@ -15,6 +15,7 @@
 #include "db/errors.h"
 #include "db/prepare.h"
 #include "db/query.h"
+#include "exchange/documents.h"
 #include "exports/queries.h"
 #include "imports/staging.h"
 #include "imports/statements.h"
@@ -568,6 +569,57 @@ void checkProcedure(db::Engine& engine, const ServerSeen& seen, Report& report) 
   }
 }
 
+// The staging columns that a value of the bridge's own making does not fit:
+// the working date, the time written for an empty date field, the "0" of an
+// empty number have lengths fixed by their form, where a record's own
+// values have none the bridge could know. The farm's other lengths are its
+// own choice.
+template <typename Record>
+void findShortStagingColumns(std::string_view stagingSql, const db::QueryResult& textColumns,
+                             std::vector<std::string>& found) {
+  const std::string label = statementLabel(stagingSql);
+  const std::string table = label.substr(label.rfind(' ') + 1);
+  const std::vector<std::string> args = imports::stagingArgs<Record>("2000-01-01", Record{});
+  size_t arg = 0;
+  for (std::string_view column : imports::insertColumns(stagingSql)) {
+    if (column == "getTime") continue;  // NOW(), no argument
+    if (arg >= args.size()) break;
+    const std::string& value = args[arg++];
+    for (size_t i = 0; i < textColumns.rowCount(); ++i) {
+      const size_t length = std::strtoull(textColumns.value(i, 2).c_str(), nullptr, 10);
+      if (equalIgnoringCase(textColumns.value(i, 0), table) &&
+          equalIgnoringCase(textColumns.value(i, 1), column) && length < value.size()) {
+        found.push_back(table + "." + std::string(column) + " holds " + std::to_string(length) +
+                        " characters, the bridge writes " + std::to_string(value.size()));
+      }
+    }
+  }
+}
+
+void checkStagingLengths(db::Engine& engine, Report& report) {
+  db::QueryResult columns;
+  Error e = db::query(engine,
+                      "SELECT TABLE_NAME, COLUMN_NAME, CHARACTER_MAXIMUM_LENGTH\n"
+                      "FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = DATABASE()\n"
+                      "AND DATA_TYPE IN ('char', 'varchar')",
+                      {}, &columns);
+  if (!e.ok()) {
+    report.problem("the staging columns cannot be looked up: " + e.text());
+    return;
+  }
+  std::vector<std::string> found;
+  findShortStagingColumns<exchange::Vdl_senddatarecipe>(imports::kRecipeStagingInsert, columns,
+                                                        found);
+  findShortStagingColumns<exchange::Vdl_senddatafeed>(imports::kFeedStagingInsert, columns, found);
+  findShortStagingColumns<exchange::Vdl_feedgdailycost>(imports::kPenGroupStagingInsert, columns,
+                                                        found);
+  if (found.empty()) return;
+  report.problem(
+      "staging columns too short for the values the bridge writes itself (the "
+      "working date, the time of an empty date, 0 for an empty number): " +
+      joined(found, "; ") + ": widen them");
+}
+
 // Whether read_only spares this login: MySQL and older MariaDB let SUPER
 // write, MariaDB 10.11 and later only READ ONLY ADMIN, MySQL 8 also
 // CONNECTION_ADMIN.
@@ -708,6 +760,7 @@ Error check(std::string_view version) {
       checkProcedure(*engine, server, report);
       checkWrites(server, report);
     }
+    checkStagingLengths(*engine, report);
     checkEngines(*engine, report);
     checkServerSettings(*engine, report);
   }

@@ -140,6 +140,11 @@ TEST_F(CheckTest, EachMissingThingIsNamed) {
       {"staging table missing", "DROP TABLE vdl_senddatafeed",
        "[E]  statement of senddatafeed (staging insert) cannot be prepared: Error 1146: Table "
        "'feedhall2.vdl_senddatafeed' doesn't exist"},
+      {"staging column too short for a time the bridge writes",
+       "ALTER TABLE vdl_feedgdailycost MODIFY CreateDate VARCHAR(10)",
+       "[E]  staging columns too short for the values the bridge writes itself (the working "
+       "date, the time of an empty date, 0 for an empty number): vdl_feedgdailycost.CreateDate "
+       "holds 10 characters, the bridge writes 19: widen them"},
       {"procedure missing", "DROP PROCEDURE vdl_synfeeddata",
        "[E]  procedure vdl_synfeeddata does not exist in feedhall2: senddatafeed calls it"},
       {"procedure with two arguments",
