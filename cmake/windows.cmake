@@ -27,14 +27,27 @@ set_source_files_properties(${PROJECT_BINARY_DIR}/packaging/feedbridge.rc PROPER
 # line ends as one line.
 
 # Where the notices say the bridge's source can be had (LGPL-2.1 asks that
-# Connector/C can be changed and relinked).
-set(FEEDBRIDGE_SOURCE_LOCATION "the supplier of this package, on request"
-    CACHE STRING "Where the bridge's source is available, as the release notices name it")
+# Connector/C can be changed and relinked). Whoever makes a package for
+# others sets it to the real place (an address, a download page); left
+# empty, the notices point at this project's own source. The text of older
+# versions' default, still in the caches of their build folders, counts as
+# empty: it promised the source without saying where.
+set(FEEDBRIDGE_SOURCE_LOCATION "" CACHE STRING
+    "Where the bridge's source is available, as the release notices name it")
+if(FEEDBRIDGE_SOURCE_LOCATION STREQUAL ""
+   OR FEEDBRIDGE_SOURCE_LOCATION STREQUAL "the supplier of this package, on request")
+  set(SOURCE_LOCATION_TEXT
+      "the feedbridge project: its source repository, or the source archive of release ${PROJECT_VERSION} published with this package")
+else()
+  set(SOURCE_LOCATION_TEXT "${FEEDBRIDGE_SOURCE_LOCATION}")
+endif()
 
 # What scripts/build-windows records about the Connector/C it built: the
 # mariadb source package and version, the tarball, Connector/C's version.
 set(FEEDBRIDGE_CONNECTOR_SOURCE "" CACHE FILEPATH "The 'source' file of the Connector/C build")
 set(FEEDBRIDGE_CONNECTOR_LICENSE "" CACHE FILEPATH "COPYING.LIB of the Connector/C source")
+set(FEEDBRIDGE_CONNECTOR_NOTICES "" CACHE PATH
+    "Folder with the licence texts of Connector/C's parts (zlib.txt, Connector-C-dynamic-columns.txt)")
 set(CONNECTOR_VERSION "(not recorded: build with scripts/build-windows)")
 set(CONNECTOR_TARBALL "${CONNECTOR_VERSION}")
 set(CONNECTOR_PACKAGE_VERSION "${CONNECTOR_VERSION}")
@@ -110,6 +123,17 @@ else()
   message(WARNING "FEEDBRIDGE_CONNECTOR_LICENSE is not set: the package lacks Connector/C's "
                   "licence (scripts/build-windows sets it)")
 endif()
+# The licences of Connector/C's parts, as its source holds them; the PHP
+# licence that its source names but does not hold comes with ours.
+foreach(notice zlib.txt Connector-C-dynamic-columns.txt)
+  if(EXISTS "${FEEDBRIDGE_CONNECTOR_NOTICES}/${notice}")
+    package_text(${FEEDBRIDGE_CONNECTOR_NOTICES}/${notice} licenses/${notice})
+  else()
+    message(WARNING "FEEDBRIDGE_CONNECTOR_NOTICES holds no ${notice}: the package lacks it "
+                    "(scripts/build-windows sets it)")
+  endif()
+endforeach()
+package_text(${PROJECT_SOURCE_DIR}/packaging/licenses/PHP-3.01.txt licenses/PHP-3.01.txt)
 # Debian's copyright statements of the runtime libraries linked in, with
 # their licence texts.
 foreach(pair "mingw-w64-x86-64-dev;mingw-w64-runtime" "gcc-mingw-w64-base;gcc-runtime")

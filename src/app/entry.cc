@@ -27,12 +27,20 @@ void setupDatabase() {
               s.ShowSqllog);
 }
 
+// A request for help: the first word after the program name asks for it
+// in one of the ways people type on Windows and elsewhere.
+bool asksForHelp(const std::vector<std::string>& words) {
+  if (words.size() < 2) return false;
+  const std::string& first = words[1];
+  return first == "-h" || first == "--help" || first == "/?";
+}
+
 // The start-up steps and the action; see run().
 int start(int argc, char** argv) {
   platform::setCommandLine(argc, argv);
   // The recorded words are UTF-8 on every system, also where argv is not.
   const std::vector<std::string>& words = platform::commandLine();
-  if (words.size() <= 1) {
+  if (words.size() <= 1 || asksForHelp(words)) {
     // The example names the Windows executable and a D: path on every build,
     // on purpose: it is the text farm integrators know.
     logError(

@@ -30,8 +30,25 @@ int currentOffset() {
 }  // namespace
 
 LocalTime localNow() {
+  // The precise clock (Windows 8 on) gives the fraction to 100 ns; the SQL
+  // log shows microseconds. Windows 7 lacks it and keeps the coarse clock.
+  using PreciseClock = void(WINAPI*)(LPFILETIME);
+  static const PreciseClock precise = reinterpret_cast<PreciseClock>(reinterpret_cast<void*>(
+      GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "GetSystemTimePreciseAsFileTime")));
+  FILETIME now;
+  if (precise != nullptr) {
+    precise(&now);
+  } else {
+    GetSystemTimeAsFileTime(&now);
+  }
+  ULARGE_INTEGER ticks;  // 100 ns since 1601, UTC
+  ticks.LowPart = now.dwLowDateTime;
+  ticks.HighPart = now.dwHighDateTime;
+  SYSTEMTIME utc;
   SYSTEMTIME st;
-  GetLocalTime(&st);
+  if (!FileTimeToSystemTime(&now, &utc) || !SystemTimeToTzSpecificLocalTime(nullptr, &utc, &st)) {
+    GetLocalTime(&st);
+  }
   LocalTime t;
   t.year = st.wYear;
   t.month = st.wMonth;
@@ -39,7 +56,8 @@ LocalTime localNow() {
   t.hour = st.wHour;
   t.minute = st.wMinute;
   t.second = st.wSecond;
-  t.nanos = static_cast<int64_t>(st.wMilliseconds) * 1000000;
+  // Zones differ from UTC by whole minutes: the fraction is UTC's.
+  t.nanos = static_cast<int64_t>(ticks.QuadPart % 10000000ULL) * 100;
   return t;
 }
 

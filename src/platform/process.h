@@ -19,12 +19,15 @@ void setCommandLine(int argc, char** argv);
 // The words recorded by setCommandLine (empty before it ran), in UTF-8.
 const std::vector<std::string>& commandLine();
 
-// Locates the executable named by `word` the way the system's command search
-// does and stores its absolute path in *path. A word holding a path
-// separator (or, on Windows, a drive colon) names the file directly; any
-// other word is looked for in the working directory, then along PATH (with
-// the executable extensions on Windows). Fails when nothing matches.
-Error findExecutable(const std::string& word, std::string* path);
+// Stores the absolute path of the running program's file in *path. On
+// Windows it comes from the system, whatever the program name on the command
+// line says: a launcher may pass any first word. On POSIX it is the program
+// name of the command line, located the way the shell's command search does
+// (a word holding "/" names the file directly, any other word is looked for
+// in the working directory, then along PATH); links are not followed, so a
+// symbolic link's folder counts as the program's. Fails when the file cannot
+// be located.
+Error executablePath(std::string* path);
 
 }  // namespace feedbridge::platform
 

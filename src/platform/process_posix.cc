@@ -69,14 +69,8 @@ std::string joinPath(const std::string& dir, const std::string& name) {
   return dir.back() == '/' ? dir + name : dir + "/" + name;
 }
 
-}  // namespace
-
-// POSIX hands the words over as the caller wrote them; they are UTF-8 where
-// the locale is.
-std::vector<std::string> commandLineWords(int argc, char** argv) {
-  return std::vector<std::string>(argv, argv + argc);
-}
-
+// Locates the executable named by `word` the way the shell's command
+// search does and stores its absolute path in *path.
 Error findExecutable(const std::string& word, std::string* path) {
   if (word.empty()) return Error("exec: no command");
   if (word.find('/') != std::string::npos) {
@@ -100,6 +94,20 @@ Error findExecutable(const std::string& word, std::string* path) {
     if (isRegularFile(candidate)) return makeAbsolute(candidate, path);
   }
   return Error("exec: \"" + word + "\": executable file not found in PATH");
+}
+
+}  // namespace
+
+// POSIX hands the words over as the caller wrote them; they are UTF-8 where
+// the locale is.
+std::vector<std::string> commandLineWords(int argc, char** argv) {
+  return std::vector<std::string>(argv, argv + argc);
+}
+
+Error executablePath(std::string* path) {
+  const std::vector<std::string>& words = commandLine();
+  if (words.empty()) return Error("the command line holds no program name");
+  return findExecutable(words[0], path);
 }
 
 }  // namespace feedbridge::platform

@@ -14,111 +14,15 @@ namespace feedbridge::platform {
 
 namespace {
 
-// The value of an environment variable in UTF-8; empty when it is not set.
-std::string environmentVariable(const wchar_t* name) {
-  DWORD n = GetEnvironmentVariableW(name, nullptr, 0);
-  if (n == 0) return std::string();
-  std::wstring value(n, L'\0');
-  DWORD got = GetEnvironmentVariableW(name, value.data(), n);
-  if (got == 0 || got >= n) return std::string();
-  value.resize(got);
-  return toUtf8(value);
-}
+// The longest path the system's wide functions take, in UTF-16 units.
+constexpr size_t kMaxPathChars = 32768;
 
-// True when path names an existing file that is not a directory.
-bool isFile(const std::string& path) {
-  std::wstring wide = toUtf16(path);
-  if (wide.empty()) return false;
-  DWORD attributes = GetFileAttributesW(wide.c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
-}
-
-// The extensions that make a file executable: PATHEXT, lower-cased and each
-// starting with ".", or the system's usual four when PATHEXT is not set.
-std::vector<std::string> executableExtensions() {
-  std::vector<std::string> extensions;
-  std::string list = environmentVariable(L"PATHEXT");
-  size_t start = 0;
-  while (start <= list.size()) {
-    size_t end = list.find(';', start);
-    if (end == std::string::npos) end = list.size();
-    std::string ext = list.substr(start, end - start);
-    if (!ext.empty()) {
-      for (char& c : ext) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-      }
-      if (ext[0] != '.') ext.insert(ext.begin(), '.');
-      extensions.push_back(std::move(ext));
-    }
-    start = end + 1;
-  }
-  if (extensions.empty()) extensions = {".com", ".exe", ".bat", ".cmd"};
-  return extensions;
-}
-
-bool hasExtension(const std::string& file) {
-  size_t dot = file.rfind('.');
-  size_t separator = file.find_last_of(":\\/");
-  return dot != std::string::npos && (separator == std::string::npos || dot > separator);
-}
-
-// Looks for `file` as written (when it has an extension) and then with each
-// executable extension appended.
-bool findWithExtensions(const std::string& file, const std::vector<std::string>& extensions,
-                        std::string* found) {
-  if (hasExtension(file) && isFile(file)) {
-    *found = file;
-    return true;
-  }
-  for (const std::string& ext : extensions) {
-    if (isFile(file + ext)) {
-      *found = file + ext;
-      return true;
-    }
-  }
-  return false;
-}
-
-// PATH entries are separated by ";"; a quoted part may hold ";" and the
-// quotes themselves are dropped.
-std::vector<std::string> searchPath() {
-  std::vector<std::string> dirs;
-  std::string list = environmentVariable(L"PATH");
-  if (list.empty()) return dirs;
-  std::string dir;
-  bool quoted = false;
-  for (char c : list) {
-    if (c == '"') {
-      quoted = !quoted;
-    } else if (c == ';' && !quoted) {
-      dirs.push_back(std::move(dir));
-      dir.clear();
-    } else {
-      dir.push_back(c);
-    }
-  }
-  dirs.push_back(std::move(dir));
-  return dirs;
-}
-
-std::string joinPath(const std::string& dir, const std::string& name) {
-  if (dir.empty()) return name;  // an empty entry means the working directory
-  char last = dir.back();
-  if (last == '\\' || last == '/' || last == ':') return dir + name;
-  return dir + "\\" + name;
-}
-
-Error makeAbsolute(const std::string& path, std::string* out) {
-  std::wstring wide = toUtf16(path);
-  if (wide.empty()) return Error("GetFullPathNameW " + path + ": invalid file name");
-  DWORD n = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
-  if (n == 0) return Error("GetFullPathNameW " + path + ": failed");
-  std::wstring full(n, L'\0');
-  DWORD got = GetFullPathNameW(wide.c_str(), n, full.data(), nullptr);
-  if (got == 0 || got >= n) return Error("GetFullPathNameW " + path + ": failed");
-  full.resize(got);
-  *out = toUtf8(full);
-  return Error();
+// Drops the prefix that marks a path beyond MAX_PATH ("\\?\C:\..." or
+// "\\?\UNC\server\share\..."): the bridge keeps paths in their usual form.
+std::wstring withoutLongPathPrefix(const std::wstring& path) {
+  if (path.rfind(L"\\\\?\\UNC\\", 0) == 0) return L"\\\\" + path.substr(8);
+  if (path.rfind(L"\\\\?\\", 0) == 0) return path.substr(4);
+  return path;
 }
 
 }  // namespace
@@ -142,23 +46,23 @@ std::vector<std::string> commandLineWords(int argc, char** argv) {
   return words;
 }
 
-Error findExecutable(const std::string& word, std::string* path) {
-  if (word.empty()) return Error("exec: no command");
-  std::vector<std::string> extensions = executableExtensions();
-  std::string found;
-  if (word.find_first_of(":\\/") != std::string::npos) {
-    if (!findWithExtensions(word, extensions, &found)) {
-      return Error("exec: \"" + word + "\": file does not exist");
+Error executablePath(std::string* path) {
+  // The module's own file name: the first word of the command line is
+  // whatever the starting program chose to pass. The buffer grows until the
+  // name fits; a cut name fills the buffer exactly.
+  std::wstring name(MAX_PATH, L'\0');
+  for (;;) {
+    DWORD n = GetModuleFileNameW(nullptr, name.data(), static_cast<DWORD>(name.size()));
+    if (n == 0) return Error("GetModuleFileNameW: " + systemMessage(GetLastError()));
+    if (n < name.size()) {
+      name.resize(n);
+      break;
     }
-    return makeAbsolute(found, path);
+    if (name.size() >= kMaxPathChars) return Error("GetModuleFileNameW: the name is too long");
+    name.resize(name.size() * 2);
   }
-  if (findWithExtensions(word, extensions, &found)) return makeAbsolute(found, path);
-  for (const std::string& dir : searchPath()) {
-    if (findWithExtensions(joinPath(dir, word), extensions, &found)) {
-      return makeAbsolute(found, path);
-    }
-  }
-  return Error("exec: \"" + word + "\": executable file not found in PATH");
+  *path = toUtf8(withoutLongPathPrefix(name));
+  return Error();
 }
 
 }  // namespace feedbridge::platform

@@ -88,10 +88,8 @@ Error loadSettingsFile(const std::string& path, IniFile* file) {
 }
 
 Error GetCurrentPath(std::string* path) {
-  const std::vector<std::string>& words = platform::commandLine();
-  if (words.empty()) return Error("the command line holds no program name");
   std::string exe;
-  Error err = platform::findExecutable(words[0], &exe);
+  Error err = platform::executablePath(&exe);
   if (!err.ok()) return err;
   for (char& c : exe) {
     if (c == '\\') c = '/';

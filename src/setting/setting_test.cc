@@ -18,15 +18,8 @@ namespace feedbridge::setting {
 namespace {
 
 #ifdef _WIN32
-// Windows finds a program by the executable extensions appended to its name
-// and separates the directories of PATH by ";".
-constexpr const char* kExe = ".exe";
-constexpr const char* kListSeparator = ";";
 int setenv(const char* name, const char* value, int) { return _putenv_s(name, value); }
 int unsetenv(const char* name) { return _putenv_s(name, ""); }
-#else
-constexpr const char* kExe = "";
-constexpr const char* kListSeparator = ":";
 #endif
 
 IniFile load(const std::string& bytes) {
@@ -209,10 +202,26 @@ class SettingPathTest : public testing::Test {
   std::string savedPath_;
 };
 
+#ifdef _WIN32
+// A launcher may start the program with any first word; the folder is the
+// one of the running file, even when that word names another program.
+TEST_F(SettingPathTest, CurrentPathIsTheRunningProgramsFolderWhateverTheFirstWord) {
+  place("feedbridge.exe");
+  setProgram({"feedbridge", "-a", "check"});
+  std::string path;
+  Error err = GetCurrentPath(&path);
+  ASSERT_TRUE(err.ok()) << err.text();
+  EXPECT_NE(path, root_);
+  EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::u8path(path + "unit_tests.exe")))
+      << path;
+}
+#else
+// POSIX: the folder of the path the program was started by, found as the
+// shell finds it.
 TEST_F(SettingPathTest, CurrentPathOfBareNameFoundAlongPath) {
-  place(std::string("bin/fbtool") + kExe);
+  place("bin/fbtool");
   std::filesystem::create_directories(root_ + "empty");
-  setenv("PATH", (root_ + "empty" + kListSeparator + root_ + "bin").c_str(), 1);
+  setenv("PATH", (root_ + "empty:" + root_ + "bin").c_str(), 1);
   setProgram({"fbtool", "-a", "getdata"});
   std::string path;
   Error err = GetCurrentPath(&path);
@@ -221,8 +230,8 @@ TEST_F(SettingPathTest, CurrentPathOfBareNameFoundAlongPath) {
 }
 
 TEST_F(SettingPathTest, WorkingDirectoryComesBeforePath) {
-  place(std::string("fbtool") + kExe);
-  place(std::string("bin/fbtool") + kExe);
+  place("fbtool");
+  place("bin/fbtool");
   setenv("PATH", (root_ + "bin").c_str(), 1);
   setProgram({"fbtool"});
   std::string path;
@@ -231,8 +240,8 @@ TEST_F(SettingPathTest, WorkingDirectoryComesBeforePath) {
 }
 
 TEST_F(SettingPathTest, DirectoryOfTheProgramNameIsSkipped) {
-  std::filesystem::create_directories(root_ + "fbtool" + kExe);
-  place(std::string("bin/fbtool") + kExe);
+  std::filesystem::create_directories(root_ + "fbtool");
+  place("bin/fbtool");
   setenv("PATH", (root_ + "bin").c_str(), 1);
   setProgram({"fbtool"});
   std::string path;
@@ -241,7 +250,7 @@ TEST_F(SettingPathTest, DirectoryOfTheProgramNameIsSkipped) {
 }
 
 TEST_F(SettingPathTest, CurrentPathOfRelativePath) {
-  place(std::string("tools/bin/fbtool") + kExe);
+  place("tools/bin/fbtool");
   setProgram({"./tools/x/../bin/fbtool"});
   std::filesystem::create_directories(root_ + "tools/x");
   std::string path;
@@ -257,6 +266,18 @@ TEST_F(SettingPathTest, UnknownProgramIsAnError) {
   EXPECT_FALSE(GetCurrentPath(&path).ok());
   EXPECT_EQ(path, "unchanged");
 }
+
+// A link is not followed: app.ini lies beside the link it was started by.
+TEST_F(SettingPathTest, CurrentPathOfALinkIsTheLinksFolder) {
+  place("bin/fbtool");
+  std::filesystem::create_directories(root_ + "farm");
+  std::filesystem::create_symlink(root_ + "bin/fbtool", root_ + "farm/fbtool");
+  setProgram({root_ + "farm/fbtool"});
+  std::string path;
+  ASSERT_TRUE(GetCurrentPath(&path).ok());
+  EXPECT_EQ(path, root_ + "farm/");
+}
+#endif
 
 TEST_F(SettingPathTest, SetupReadsAppIniFromTheGivenDirectory) {
   place("conf/app.ini",
@@ -298,8 +319,9 @@ TEST_F(SettingPathTest, SetupKeepsBlanksOfTheGivenDirectory) {
   EXPECT_EQ(DatabaseSetting.FarmCode, "blank");
 }
 
+#ifndef _WIN32
 TEST_F(SettingPathTest, SetupFindsTheExecutableDirectory) {
-  place(std::string("bin/fbtool") + kExe);
+  place("bin/fbtool");
   place("bin/app.ini", "[database]\nFarmCode = beside\n");
   place("app.ini", "[database]\nFarmCode = working\n");
   setProgram({root_ + "bin/fbtool"});
@@ -316,6 +338,7 @@ TEST_F(SettingPathTest, SetupFallsBackToTheWorkingDirectory) {
   EXPECT_EQ(CurrentPath, "");
   EXPECT_EQ(DatabaseSetting.FarmCode, "working");
 }
+#endif
 
 TEST_F(SettingPathTest, SetupEndsTheProcessOnABadLine) {
   place("app.ini", "[database]\ndatabase\nHost = h\n");

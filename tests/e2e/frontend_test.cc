@@ -20,11 +20,17 @@ class FrontendTest : public ::testing::Test {
   BridgeDir bridge_;
 };
 
-TEST_F(FrontendTest, NoWordsLogsUsageOnly) {
-  RunResult r = bridge_.run({});
-  EXPECT_EQ(kUsage, normalizeLog(r.out));
-  EXPECT_EQ("", r.err);
-  EXPECT_EQ(0, r.status);
+TEST_F(FrontendTest, NoWordsOrAHelpWordLogsUsageOnly) {
+  // Before the settings are read: help works where app.ini is missing.
+  unlink((bridge_.path() + "app.ini").c_str());
+  static const std::vector<std::string> kCases[] = {{}, {"-h"}, {"--help"}, {"/?"}};
+  for (const auto& words : kCases) {
+    const std::string name = words.empty() ? "(none)" : words[0];
+    RunResult r = bridge_.run(words);
+    EXPECT_EQ(kUsage, normalizeLog(r.out)) << name;
+    EXPECT_EQ("", r.err) << name;
+    EXPECT_EQ(0, r.status) << name;
+  }
 }
 
 TEST_F(FrontendTest, LogLineLayoutIsExact) {
