@@ -237,16 +237,23 @@ using Senddatarecipe = DocumentOf<Vdl_senddatarecipe>;
 using Senddatafeed = DocumentOf<Vdl_senddatafeed>;
 using Feedgdailycost = DocumentOf<Vdl_feedgdailycost>;
 
-// One field of a record (or of the head): its element name, its member,
-// whether it is exchanged, and how it is staged. Fields that are not
-// exchanged (getDate, getTime) are never written, never read and never
-// reached by a column label.
+// One field of a record (or of the head): its element name, its member, how
+// it is staged, and whether it is exchanged, which follows from the
+// treatment: every field is but the internal ones (getDate, getTime), which
+// are never written, never read and never reached by a column label.
 template <typename Record>
 struct Field {
+  constexpr Field(std::string_view fieldName, std::string Record::*fieldMember,
+                  Treatment staging = Treatment::kNotStaged)
+      : name(fieldName),
+        member(fieldMember),
+        exchanged(staging != Treatment::kInternal),
+        treatment(staging) {}
+
   std::string_view name;
   std::string Record::*member;
-  bool exchanged = true;
-  Treatment treatment = Treatment::kNotStaged;
+  bool exchanged;
+  Treatment treatment;
 };
 
 // The field table of each record type, in declared order. Defined only for
@@ -254,9 +261,8 @@ struct Field {
 template <typename Record>
 struct RecordFields;
 
-#define FEEDBRIDGE_DOCUMENTS_FIELD(fieldName, ...)                                                \
-  Field<R>{#fieldName, &R::fieldName __VA_OPT__(, Treatment::__VA_ARGS__ != Treatment::kInternal, \
-                                                Treatment::__VA_ARGS__)},
+#define FEEDBRIDGE_DOCUMENTS_FIELD(fieldName, ...) \
+  Field<R>{#fieldName, &R::fieldName __VA_OPT__(, Treatment::__VA_ARGS__)},
 #define FEEDBRIDGE_DOCUMENTS_FIELDS(Type, LIST)                               \
   template <>                                                                 \
   struct RecordFields<Type> {                                                 \
