@@ -2,7 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/text.h"
+#include <string>
+
 #include "setting/process_values.h"
 
 namespace feedbridge::app {
@@ -43,7 +44,17 @@ TEST(ArgumentMapTest, PathKeepsItsCaseOnRequest) {
   EXPECT_EQ("/Data/Feed.XML", args.getKeepingCase("-p"));
 }
 
-TEST(CheckDateTest, AcceptsCalendarDatesInBothForms) {
+// checkDate works on the process-wide working date; each test gets it back
+// as it found it.
+class CheckDateTest : public ::testing::Test {
+ protected:
+  void TearDown() override { strDate = saved_; }
+
+ private:
+  const std::string saved_ = strDate;
+};
+
+TEST_F(CheckDateTest, AcceptsCalendarDatesInBothForms) {
   static const struct {
     const char* date;
     bool ok;
@@ -59,7 +70,7 @@ TEST(CheckDateTest, AcceptsCalendarDatesInBothForms) {
   for (const auto& c : kCases) EXPECT_EQ(c.ok, validateDate(c.date).ok()) << c.date;
 }
 
-TEST(CheckDateTest, KeepsTheSlashFormAndFillsToday) {
+TEST_F(CheckDateTest, KeepsTheSlashFormAndFillsToday) {
   strDate = "2021/01/05";
   EXPECT_TRUE(checkDate().ok());
   EXPECT_EQ("2021/01/05", strDate);
@@ -67,12 +78,6 @@ TEST(CheckDateTest, KeepsTheSlashFormAndFillsToday) {
   EXPECT_TRUE(checkDate().ok());
   EXPECT_TRUE(validateDate(strDate).ok()) << strDate;
   EXPECT_EQ('-', strDate[4]);
-}
-
-TEST(LowerCaseTest, MapsLettersOnly) {
-  EXPECT_EQ("abc-123_xyz", platform::lowerCase("ABC-123_xYz"));
-  EXPECT_EQ("straße ǆ ω", platform::lowerCase("STRAßE Ǆ Ω"));
-  EXPECT_EQ("a\xEF\xBF\xBD" "é", platform::lowerCase("A\xFF" "É"));
 }
 
 }  // namespace

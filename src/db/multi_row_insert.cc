@@ -1,5 +1,7 @@
 #include "db/multi_row_insert.h"
 
+#include "platform/text.h"
+
 namespace feedbridge::db {
 
 namespace {
@@ -11,16 +13,6 @@ bool isWordChar(char c) {
 
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
 
-bool sameWord(std::string_view word, std::string_view upper) {
-  if (word.size() != upper.size()) return false;
-  for (size_t i = 0; i < word.size(); ++i) {
-    char c = word[i];
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    if (c != upper[i]) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 bool MultiRowInsert::split(std::string_view sql, MultiRowInsert* out) {
@@ -29,7 +21,10 @@ bool MultiRowInsert::split(std::string_view sql, MultiRowInsert* out) {
   size_t verbEnd = i;
   while (verbEnd < sql.size() && isWordChar(sql[verbEnd])) ++verbEnd;
   std::string_view verb = sql.substr(i, verbEnd - i);
-  if (!sameWord(verb, "INSERT") && !sameWord(verb, "REPLACE")) return false;
+  if (!platform::equalsIgnoringAsciiCase(verb, "INSERT") &&
+      !platform::equalsIgnoringAsciiCase(verb, "REPLACE")) {
+    return false;
+  }
 
   // One pass over the text outside quoted strings and names: find the row
   // after the first VALUES at the outer level, and make sure every "?" is
@@ -79,7 +74,7 @@ bool MultiRowInsert::split(std::string_view sql, MultiRowInsert* out) {
       size_t end = i;
       while (end < sql.size() && isWordChar(sql[end])) ++end;
       if (depth == 0 && rowBegin == std::string_view::npos &&
-          sameWord(sql.substr(i, end - i), "VALUES")) {
+          platform::equalsIgnoringAsciiCase(sql.substr(i, end - i), "VALUES")) {
         expectRow = true;
       }
       i = end - 1;

@@ -1,12 +1,8 @@
 #include "exchange/documents.h"
 
+#include "platform/text.h"
+
 namespace feedbridge::exchange {
-
-namespace {
-
-char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-}  // namespace
 
 bool equalFoldToAscii(std::string_view label, std::string_view name) {
   // The field names are ASCII. Besides the ASCII letters, only two characters
@@ -27,7 +23,7 @@ bool equalFoldToAscii(std::string_view label, std::string_view name) {
     } else {
       return false;
     }
-    if (lowerAscii(got) != lowerAscii(want)) return false;
+    if (platform::asciiLower(got) != platform::asciiLower(want)) return false;
   }
   return i == label.size();
 }

@@ -2,12 +2,22 @@
 #define FEEDBRIDGE_EXCHANGE_DOCUMENTS_H_
 
 // The exchange documents: the head, the six record layouts and the six
-// document types. Every value is text. Each record layout is described once,
-// by its FEEDBRIDGE_..._FIELDS list below (element name, and for the import
-// records how the field is staged, in declared order). The struct and its
-// field table, RecordFields<Record>::kFields, are generated from that list;
-// the writer, the reader, the exports' column-to-field rule and the imports'
-// staging inserts all work from the field table.
+// document types. Every value is text. In the code each record layout is
+// described once, by its FEEDBRIDGE_..._FIELDS list below (element name, and
+// for the import records how the field is staged, in declared order). The
+// struct and its field table, RecordFields<Record>::kFields, are generated
+// from that list; the writer, the reader, the exports' column-to-field rule
+// and the imports' staging inserts all work from the field table.
+//
+// To add a field, put its X(...) line in the list where the exchange format
+// places it. The SQL outside the list must follow by hand:
+// - an export field needs a column labelled with its name in the export's
+//   query (exports/*_query.cc); without one it is written empty;
+// - an import field needs its column in the record's staging INSERT
+//   (imports/staging.cc) and in the staging table (db/schema.sql), and
+//   whatever moves it on to the farm's tables must read it: the import's
+//   merge statements (imports/*_import.cc) or the feed procedure
+//   (db/procedures.sql).
 
 #include <cstddef>
 #include <span>
@@ -193,6 +203,10 @@ enum class Treatment : unsigned char { kNotStaged, kInternal, kUnchanged, kTrans
 
 // A member per field, in declared order. An import record's getDate and
 // getTime are internal: never read from a file and never written.
+// X(FeedWeight, kTranstr) in the pen group list, for instance, becomes the
+// member `std::string FeedWeight;` of Vdl_feedgdailycost here and the row
+// `Field<R>{"FeedWeight", &R::FeedWeight, Treatment::kTranstr}` of its field
+// table below.
 #define FEEDBRIDGE_DOCUMENTS_MEMBER(name, ...) std::string name;
 
 struct XMLHead {
@@ -237,16 +251,23 @@ using Senddatarecipe = DocumentOf<Vdl_senddatarecipe>;
 using Senddatafeed = DocumentOf<Vdl_senddatafeed>;
 using Feedgdailycost = DocumentOf<Vdl_feedgdailycost>;
 
-// One field of a record (or of the head): its element name, its member,
-// whether it is exchanged, and how it is staged. Fields that are not
-// exchanged (getDate, getTime) are never written, never read and never
-// reached by a column label.
+// One field of a record (or of the head): its element name, its member, how
+// it is staged, and whether it is exchanged, which follows from the
+// treatment: every field is but the internal ones (getDate, getTime), which
+// are never written, never read and never reached by a column label.
 template <typename Record>
 struct Field {
+  constexpr Field(std::string_view fieldName, std::string Record::*fieldMember,
+                  Treatment staging = Treatment::kNotStaged)
+      : name(fieldName),
+        member(fieldMember),
+        exchanged(staging != Treatment::kInternal),
+        treatment(staging) {}
+
   std::string_view name;
   std::string Record::*member;
-  bool exchanged = true;
-  Treatment treatment = Treatment::kNotStaged;
+  bool exchanged;
+  Treatment treatment;
 };
 
 // The field table of each record type, in declared order. Defined only for
@@ -254,9 +275,8 @@ struct Field {
 template <typename Record>
 struct RecordFields;
 
-#define FEEDBRIDGE_DOCUMENTS_FIELD(fieldName, ...)                                                \
-  Field<R>{#fieldName, &R::fieldName __VA_OPT__(, Treatment::__VA_ARGS__ != Treatment::kInternal, \
-                                                Treatment::__VA_ARGS__)},
+#define FEEDBRIDGE_DOCUMENTS_FIELD(fieldName, ...) \
+  Field<R>{#fieldName, &R::fieldName __VA_OPT__(, Treatment::__VA_ARGS__)},
 #define FEEDBRIDGE_DOCUMENTS_FIELDS(Type, LIST)                               \
   template <>                                                                 \
   struct RecordFields<Type> {                                                 \

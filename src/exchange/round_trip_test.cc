@@ -79,11 +79,17 @@ void expectSame(const Record& written, const Record& read, const std::string& co
 }
 
 template <typename Document>
-void roundTrip(unsigned seed, int documents) {
-  std::mt19937 rng(seed);
+class RoundTripTest : public ::testing::Test {};
+
+using DocumentTypes = ::testing::Types<DataXML, DataXMLMix, DataXMLResi, Senddatarecipe,
+                                       Senddatafeed, Feedgdailycost>;
+TYPED_TEST_SUITE(RoundTripTest, DocumentTypes);
+
+TYPED_TEST(RoundTripTest, RandomDocumentsReadBackAsWritten) {
+  std::mt19937 rng(1);
   std::uniform_int_distribution<int> count(0, 4);
-  for (int i = 0; i < documents; ++i) {
-    Document doc;
+  for (int i = 0; i < 200; ++i) {
+    TypeParam doc;
     fillRandom(&doc.Head, rng);
     for (int n = count(rng); n > 0; --n) {
       doc.Record.emplace_back();
@@ -93,7 +99,7 @@ void roundTrip(unsigned seed, int documents) {
     appendBody(doc, &file);
     const std::string context = "document " + std::to_string(i) + ": " + file;
 
-    Document back;
+    TypeParam back;
     const Error error = readDocument(file, &back);
     ASSERT_TRUE(error.ok()) << context << "\n" << error.text();
     EXPECT_EQ(back.XMLName.local, "DataXML");
@@ -104,13 +110,6 @@ void roundTrip(unsigned seed, int documents) {
     }
   }
 }
-
-TEST(RoundTripTest, DataXML) { roundTrip<DataXML>(1, 200); }
-TEST(RoundTripTest, DataXMLMix) { roundTrip<DataXMLMix>(2, 200); }
-TEST(RoundTripTest, DataXMLResi) { roundTrip<DataXMLResi>(3, 200); }
-TEST(RoundTripTest, Senddatarecipe) { roundTrip<Senddatarecipe>(4, 200); }
-TEST(RoundTripTest, Senddatafeed) { roundTrip<Senddatafeed>(5, 200); }
-TEST(RoundTripTest, Feedgdailycost) { roundTrip<Feedgdailycost>(6, 200); }
 
 }  // namespace
 }  // namespace feedbridge::exchange

@@ -12,6 +12,7 @@
 #include "exchange/quote.h"
 #include "exchange/utf8.h"
 #include "exchange/xml_names.h"
+#include "platform/text.h"
 
 namespace feedbridge::exchange::internal {
 
@@ -81,18 +82,6 @@ std::string_view declarationValue(std::string_view content, std::string_view par
   const std::size_t close = v.find(v[0], 1);
   if (close == std::string_view::npos) return {};
   return v.substr(1, close - 1);
-}
-
-bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i];
-    char y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
 }
 
 // A name split at its colon: prefix and local part. A name with more than one
@@ -437,7 +426,7 @@ bool Parser::processingInstruction() {
                       "; only version 1.0 is supported");
   }
   const std::string_view encoding = declarationValue(content, "encoding");
-  if (!encoding.empty() && !equalsIgnoringAsciiCase(encoding, "utf-8")) {
+  if (!encoding.empty() && !platform::equalsIgnoringAsciiCase(encoding, "utf-8")) {
     return plainError("xml: encoding " + quotedText(encoding) +
                       " declared but Decoder.CharsetReader is nil");
   }

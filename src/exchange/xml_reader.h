@@ -91,11 +91,10 @@ class BindingFor final : public DocumentBinding {
 // Makes room in *records for the records that `bytes` can hold, on large
 // pages where the system has them, so that the records of a large document
 // are neither moved again and again while the list grows nor paid for one
-// small page fault at a time (exchange_bench, 100,000 pen group records:
-// BM_Read 190 to 230 ms of CPU with it, 420 to 490 ms with the list grown
-// while reading). Every record opens with "<Record" and takes at least the 17
-// bytes of "<Record></Record>", which bounds the room; when the bound cannot
-// be had, the list simply grows as it is filled.
+// small page fault at a time (BM_Read in bench/exchange_bench.cc measures
+// the difference). Every record opens with "<Record" and takes at least the
+// 17 bytes of "<Record></Record>", which bounds the room; when the bound
+// cannot be had, the list simply grows as it is filled.
 template <typename Record>
 void makeRoomForRecords(std::string_view bytes, std::vector<Record>* records) {
   constexpr std::string_view kOpen = "<Record";

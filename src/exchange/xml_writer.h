@@ -104,9 +104,10 @@ std::size_t bodySize(const Document& doc) {
 
 // Appends the body of `doc` to *out, growing it once by exactly the body's
 // size; an export appends it after kDeclaration to build the file in one
-// buffer. The new room is asked for on large pages before it is filled
-// (exchange_bench, 100,000 pen group records: BM_Write 90 to 100 ms of CPU
-// with them, 430 to 490 ms without). Never fails.
+// buffer. The new room is asked for on large pages before anything touches
+// it; resize() then zero-fills it and the writer overwrites it, which
+// measured cheaper than appending piece by piece to reserved room (BM_Write
+// in bench/exchange_bench.cc times the writer). Never fails.
 template <typename Document>
 void appendBody(const Document& doc, std::string* out) {
   const std::size_t start = out->size();

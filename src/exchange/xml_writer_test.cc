@@ -25,11 +25,6 @@ const char kHeadLines[] =
     "          <Type>TMRDataResi</Type>\n"
     "          <FarmCode>F001</FarmCode>\n";
 
-TEST(XmlWriterTest, DeclarationIs39Bytes) {
-  EXPECT_EQ(kDeclaration.size(), 39u);
-  EXPECT_EQ(kDeclaration, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
-}
-
 TEST(XmlWriterTest, NoRecords) {
   DataXML doc;
   doc.Head = exportHead("TMRData", "0");

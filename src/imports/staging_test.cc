@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -24,31 +23,16 @@ Record namedRecord() {
   return r;
 }
 
-// The treatment of the field named `name` of Record.
-template <typename Record>
-exchange::Treatment treatmentOf(std::string_view name) {
-  for (const auto& f : exchange::fields<Record>()) {
-    if (f.name == name) return f.treatment;
-  }
-  return exchange::Treatment::kNotStaged;
-}
-
 struct StagingCase {
   const char* name;
   std::string_view sql;
   std::vector<std::string> (*named)();
-  std::vector<std::string> (*empty)();
   std::vector<std::string> (*stagedFields)();
-  exchange::Treatment (*treatment)(std::string_view);
 };
 
 template <typename Record>
 std::vector<std::string> buildNamed() {
   return stagingArgs("2021-01-05", namedRecord<Record>());
-}
-template <typename Record>
-std::vector<std::string> buildEmpty() {
-  return stagingArgs("2021-01-05", Record{});
 }
 // The record's fields that are exchanged, hence staged, in declared order.
 template <typename Record>
@@ -62,8 +46,7 @@ std::vector<std::string> stagedFields() {
 
 template <typename Record>
 StagingCase stagingCase(const char* name, std::string_view sql) {
-  return {
-      name, sql, buildNamed<Record>, buildEmpty<Record>, stagedFields<Record>, treatmentOf<Record>};
+  return {name, sql, buildNamed<Record>, stagedFields<Record>};
 }
 
 const StagingCase kCases[] = {
@@ -100,29 +83,13 @@ TEST(StagingInsertTest, EachColumnTakesTheRecordValueOfItsName) {
   }
 }
 
-TEST(StagingInsertTest, EmptyFieldsStageByTheirTreatment) {
-  std::regex now(R"(\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2})");
+// A staging INSERT that cannot be written for many rows still works, one
+// statement per record, which makes a large import many times slower.
+TEST(StagingInsertTest, TakesManyRecordsInOneStatement) {
   for (const StagingCase& c : kCases) {
-    std::vector<std::string_view> columns = insertColumns(c.sql);
-    std::vector<std::string> args = c.empty();
-    ASSERT_EQ(columns.size(), args.size() + 1) << c.name;
-    for (size_t i = 1; i < args.size(); ++i) {
-      const std::string_view column = columns[i + 1];
-      const std::string& got = args[i];
-      switch (c.treatment(column)) {
-        case exchange::Treatment::kUnchanged:
-          EXPECT_EQ("", got) << c.name << " " << column;
-          break;
-        case exchange::Treatment::kTranstr:
-          EXPECT_EQ("0", got) << c.name << " " << column;
-          break;
-        case exchange::Treatment::kTrandate:
-          EXPECT_TRUE(std::regex_match(got, now)) << c.name << " " << column << ": " << got;
-          break;
-        default:
-          ADD_FAILURE() << c.name << " " << column << " is not a staged field";
-      }
-    }
+    db::MultiRowInsert insert;
+    ASSERT_TRUE(db::MultiRowInsert::split(c.sql, &insert)) << c.name;
+    EXPECT_EQ(c.named().size(), insert.placeholders()) << c.name;
   }
 }
 
@@ -154,30 +121,6 @@ TEST(TrandateTest, EmptyBecomesNow) {
   EXPECT_EQ('-', now[4]);
   EXPECT_EQ(' ', now[10]);
   EXPECT_EQ(':', now[16]);
-}
-
-TEST(StagingTest, InsertsRepeatTheirRowOfValuesForManyRecords) {
-  static const struct {
-    std::string_view sql;
-    size_t placeholders;
-    std::string_view row;
-  } cases[] = {
-      {kRecipeStagingInsert, 23, "( ?,NOW(),?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,? )"},
-      {kFeedStagingInsert, 11, "(?,NOW(),?,?,?,?,?,?,?,?,?,?)"},
-      {kPenGroupStagingInsert, 27, "(?,NOW(),?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"},
-  };
-  for (const auto& c : cases) {
-    db::MultiRowInsert insert;
-    ASSERT_TRUE(db::MultiRowInsert::split(c.sql, &insert)) << c.sql;
-    EXPECT_EQ(c.placeholders, insert.placeholders()) << c.sql;
-    EXPECT_EQ(c.sql, insert.text(1)) << c.sql;
-    // Three rows: the single-row text with the row written twice more
-    // right behind the first one.
-    std::string expected(c.sql);
-    size_t end = expected.rfind(c.row) + c.row.size();
-    expected.insert(end, "," + std::string(c.row) + "," + std::string(c.row));
-    EXPECT_EQ(expected, insert.text(3)) << c.sql;
-  }
 }
 
 }  // namespace

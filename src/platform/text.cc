@@ -28,7 +28,7 @@ constexpr LowerRun kLowerRuns[] = {
 };
 
 char32_t lowerCodePoint(char32_t cp) {
-  if (cp < 0x80) return cp >= 'A' && cp <= 'Z' ? cp + 32 : cp;
+  if (cp < 0x80) return static_cast<char32_t>(asciiLower(static_cast<char>(cp)));
   // The last run that starts at or before cp.
   const LowerRun* run = std::upper_bound(std::begin(kLowerRuns), std::end(kLowerRuns), cp,
                                          [](char32_t c, const LowerRun& r) { return c < r.first; });
@@ -51,7 +51,7 @@ std::string lowerCase(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   if (ascii) {
-    for (char c : text) out.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c);
+    for (char c : text) out.push_back(asciiLower(c));
     return out;
   }
   // An invalid byte decodes as U+FFFD, which lowers to itself.

@@ -1,6 +1,7 @@
 #ifndef FEEDBRIDGE_PLATFORM_TEXT_H_
 #define FEEDBRIDGE_PLATFORM_TEXT_H_
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -12,6 +13,22 @@ namespace feedbridge::platform {
 // punctuation and letters without case stay. In a text that is not plain
 // ASCII, a byte that does not begin a valid UTF-8 sequence becomes U+FFFD.
 std::string lowerCase(std::string_view text);
+
+// `c` with A to Z lowered to a to z; every other byte stays. For the
+// system's own names and keywords, which are ASCII.
+constexpr char asciiLower(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// Whether `a` and `b` are equal once their ASCII letters are lowered; every
+// other byte must match exactly.
+constexpr bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (asciiLower(a[i]) != asciiLower(b[i])) return false;
+  }
+  return true;
+}
 
 // Whether the exchange file path is lower-cased like the other arguments.
 // Only where file names ignore letter case: elsewhere lower-casing a path

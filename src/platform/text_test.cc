@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 
 namespace feedbridge::platform {
 namespace {
@@ -44,6 +45,25 @@ TEST(LowerCaseTest, OneTableOnEveryBuild) {
       {"beyond U+10FFFF", "É\xF4\x90\x80\x80", "é" + kBad + kBad + kBad + kBad},
   };
   for (const auto& c : kCases) EXPECT_EQ(c.lower, lowerCase(c.text)) << c.script << ": " << c.text;
+}
+
+TEST(AsciiCaseTest, OnlyAsciiLettersFold) {
+  static const struct {
+    std::string_view a;
+    std::string_view b;
+    bool equal;
+  } kCases[] = {
+      {"UTF-8", "utf-8", true},
+      {"Insert", "INSERT", true},
+      {"", "", true},
+      {"VALUES", "VALUE", false},
+      // Bytes 0x20 apart that are not letters stay apart.
+      {"@[\\]^", "`{|}~", false},
+      {"\xC3\x89", "\xC3\xA9", false},  // É and é
+  };
+  for (const auto& c : kCases) {
+    EXPECT_EQ(c.equal, equalsIgnoringAsciiCase(c.a, c.b)) << c.a << " / " << c.b;
+  }
 }
 
 }  // namespace
