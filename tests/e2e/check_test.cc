@@ -11,6 +11,7 @@
 #include "app/version.h"
 #include "db_util.h"
 #include "imports/statements.h"
+#include "server_kind.h"
 
 namespace feedbridge::test {
 namespace {
@@ -168,13 +169,16 @@ TEST_F(CheckTest, MissingMappingColumnFailsOnlyTheStatementsThatUseIt) {
   std::string log = normalizeLog(r.out);
   std::vector<std::string> problems = errorLines(log);
   ASSERT_EQ(3u, problems.size()) << log;
+  // The servers name the place of the unknown column each in their own words.
   EXPECT_EQ(
       "[E]  statement of feedgdailycost (merge 1: UPDATE feedp) cannot be prepared: Error 1054: "
-      "Unknown column 'feedp.vdlFeedpName' in 'SET'",
+      "Unknown column 'feedp.vdlFeedpName' in " +
+          byServer("'SET'", "'on clause'"),
       problems[0]);
   EXPECT_EQ(
       "[E]  statement of feedgdailycost (merge 2: INSERT INTO feedp) cannot be prepared: Error "
-      "1054: Unknown column 'feedp.vdlFeedpName' in 'ON'",
+      "1054: Unknown column " +
+          byServer("'feedp.vdlFeedpName' in 'ON'", "'vdlFeedpName' in 'field list'"),
       problems[1]);
   EXPECT_EQ("[E]  fail 2 problems found", problems[2]);
   EXPECT_TRUE(hasLine(log, "statements of feedgdailycost: 2 of 4 prepared")) << log;
