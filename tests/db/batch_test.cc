@@ -12,6 +12,7 @@
 #include "db/engine.h"
 #include "db/session.h"
 #include "db_util.h"
+#include "server_kind.h"
 
 namespace feedbridge::test {
 namespace {
@@ -66,8 +67,8 @@ TEST_F(DbLayerBatchTest, RowsOfOneRunAreOneStatement) {
 }
 
 TEST_F(DbLayerBatchTest, FailingRowFailsAloneWithItsOwnError) {
-  const std::string kError =
-      "Error 1366: Incorrect decimal value: 'ten' for column `feedhall2`.`t`.`d` at row 1";
+  const std::string kError = "Error 1366: Incorrect decimal value: 'ten' for column " +
+                             columnInMessage("t", "d") + " at row 1";
   ASSERT_EQ(kError, alone(kFiveWithABadThird[2]));
   db::Session s(engine_);
   ASSERT_TRUE(s.begin().ok());
@@ -80,11 +81,10 @@ TEST_F(DbLayerBatchTest, FailingRowFailsAloneWithItsOwnError) {
 
 TEST_F(DbLayerBatchTest, WithoutTransactionEveryRowRunsByItself) {
   db::Session s(engine_);
-  EXPECT_EQ((std::vector<std::string>{
-                "ok", "ok",
-                "Error 1366: Incorrect decimal value: 'ten' for column `feedhall2`.`t`.`d` at "
-                "row 1",
-                "ok", "ok"}),
+  EXPECT_EQ((std::vector<std::string>{"ok", "ok",
+                                      "Error 1366: Incorrect decimal value: 'ten' for column " +
+                                          columnInMessage("t", "d") + " at row 1",
+                                      "ok", "ok"}),
             batch(s, kFiveWithABadThird));
   EXPECT_EQ((Rows{{"a", "1.00"}, {"b", "2.00"}, {"d", "4.00"}, {"e", "5.00"}}), staged());
   EXPECT_EQ("4", statementTimes());

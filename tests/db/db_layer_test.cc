@@ -11,6 +11,7 @@
 #include "db/query.h"
 #include "db/session.h"
 #include "db_util.h"
+#include "server_kind.h"
 
 namespace feedbridge::test {
 namespace {
@@ -109,13 +110,18 @@ TEST_F(DbLayerTest, QueryShapes) {
   EXPECT_EQ(0u, r.rowCount());
 }
 
-TEST_F(DbLayerTest, JsonOfMariaDbIsText) {
-  // MariaDB sends JSON as text (a MySQL server would send the JSON type code,
-  // which has no text rule: TextRuleTest checks that one).
+TEST_F(DbLayerTest, JsonIsTextOnMariaDbAndUnknownOnMysql) {
+  // MariaDB sends JSON as text; MySQL sends the JSON type code, which has no
+  // text rule.
   sqlExec("CREATE TABLE j (doc JSON)");
   sqlExec("INSERT INTO j VALUES ('{\"a\": 1}')");
   db::QueryResult r;
   Error e = db::query(engine_, "SELECT doc, JSON_OBJECT('b', ?) AS o FROM j", {"x"}, &r);
+  if (!serverIsMariaDb()) {
+    EXPECT_EQ("Unknown FieldType 245", e.text());
+    EXPECT_EQ(0u, r.rowCount());
+    return;
+  }
   ASSERT_TRUE(e.ok()) << e.text();
   ASSERT_EQ(1u, r.rowCount());
   EXPECT_EQ("{\"a\": 1}", r.value(0, 0));
@@ -130,7 +136,7 @@ TEST_F(DbLayerTest, SessionStateTable) {
     EXPECT_TRUE(s.begin().ok());  // already in a transaction: nothing
     EXPECT_TRUE(s.exec("INSERT INTO t VALUES (?)", {"1"}).ok());
     // A failed statement does not end the transaction.
-    EXPECT_EQ("Error 1062: Duplicate entry '1' for key 'PRIMARY'",
+    EXPECT_EQ("Error 1062: Duplicate entry '1' for key " + byServer("'PRIMARY'", "'t.PRIMARY'"),
               s.exec("INSERT INTO t VALUES (?)", {"1"}).text());
     EXPECT_TRUE(s.exec("INSERT INTO t VALUES (?)", {"2"}).ok());
     EXPECT_TRUE(s.commit().ok());
@@ -194,7 +200,8 @@ TEST_F(DbLayerTest, SqlLogEntries) {
   db::QueryResult r;
   db::query(logged, "SELECT v\nFROM t WHERE v <> ?", {"z"}, &r);
   std::string text = out.text();
-  std::regex head(R"(\[feedbridge\] \[info\]  \d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2}\.\d{6} \[SQL\] )");
+  std::regex head(
+      R"(\[feedbridge\] \[info\]  \d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2}\.\d{6} \[SQL\] )");
   std::regex took(R"( - \d+(\.\d+)?(ns|µs|ms|s)\n)");
   EXPECT_EQ(
       "<BEGIN TRANSACTION []>"

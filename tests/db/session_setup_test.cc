@@ -11,6 +11,7 @@
 #include "db/engine.h"
 #include "db/query.h"
 #include "db_util.h"
+#include "server_kind.h"
 
 namespace feedbridge::test {
 namespace {
@@ -43,39 +44,53 @@ class SessionSetupTest : public ::testing::Test {
 };
 
 TEST_F(SessionSetupTest, SqlModeKeepsOnlyTheFarmsChoices) {
-  static const struct {
+  const char kMysql8Session[] =
+      "STRICT_TRANS_TABLES,NO_ZERO_IN_DATE,NO_ZERO_DATE,ERROR_FOR_DIVISION_BY_ZERO,"
+      "NO_ENGINE_SUBSTITUTION";
+  // `mysqlSession`: the session's mode on a MySQL server, which words some
+  // modes otherwise; nullptr where MySQL 8.0 and later do not know a flag of
+  // the global mode.
+  const struct {
     const char* global;
     const char* session;
+    const char* mysqlSession;
   } kCases[] = {
       // MySQL 8.0's default.
       {"ONLY_FULL_GROUP_BY,STRICT_TRANS_TABLES,NO_ZERO_IN_DATE,NO_ZERO_DATE,"
        "ERROR_FOR_DIVISION_BY_ZERO,NO_ENGINE_SUBSTITUTION",
-       "STRICT_TRANS_TABLES,NO_ZERO_IN_DATE,NO_ZERO_DATE,ERROR_FOR_DIVISION_BY_ZERO,"
-       "NO_ENGINE_SUBSTITUTION"},
+       kMysql8Session, kMysql8Session},
       // MariaDB's default: nothing to take away.
       {"STRICT_TRANS_TABLES,ERROR_FOR_DIVISION_BY_ZERO,NO_AUTO_CREATE_USER,NO_ENGINE_SUBSTITUTION",
-       "STRICT_TRANS_TABLES,ERROR_FOR_DIVISION_BY_ZERO,NO_AUTO_CREATE_USER,NO_ENGINE_SUBSTITUTION"},
+       "STRICT_TRANS_TABLES,ERROR_FOR_DIVISION_BY_ZERO,NO_AUTO_CREATE_USER,NO_ENGINE_SUBSTITUTION",
+       nullptr},
       // MySQL 5.5's empty mode.
-      {"", ""},
+      {"", "", ""},
       {"TRADITIONAL,NO_BACKSLASH_ESCAPES,PIPES_AS_CONCAT",
        "STRICT_TRANS_TABLES,STRICT_ALL_TABLES,NO_ZERO_IN_DATE,NO_ZERO_DATE,"
-       "ERROR_FOR_DIVISION_BY_ZERO,TRADITIONAL,NO_AUTO_CREATE_USER,NO_ENGINE_SUBSTITUTION"},
+       "ERROR_FOR_DIVISION_BY_ZERO,TRADITIONAL,NO_AUTO_CREATE_USER,NO_ENGINE_SUBSTITUTION",
+       "STRICT_TRANS_TABLES,STRICT_ALL_TABLES,NO_ZERO_IN_DATE,NO_ZERO_DATE,"
+       "ERROR_FOR_DIVISION_BY_ZERO,TRADITIONAL,NO_ENGINE_SUBSTITUTION"},
       // A combination mode must go with its flags, or it would bring them back.
-      {"ANSI,STRICT_ALL_TABLES", "REAL_AS_FLOAT,STRICT_ALL_TABLES"},
-      {"MSSQL", "NO_KEY_OPTIONS,NO_TABLE_OPTIONS,NO_FIELD_OPTIONS"},
+      {"ANSI,STRICT_ALL_TABLES", "REAL_AS_FLOAT,STRICT_ALL_TABLES",
+       "REAL_AS_FLOAT,STRICT_ALL_TABLES"},
+      {"MSSQL", "NO_KEY_OPTIONS,NO_TABLE_OPTIONS,NO_FIELD_OPTIONS", nullptr},
       // A server that parses another dialect by default.
       {"ORACLE",
        "NO_KEY_OPTIONS,NO_TABLE_OPTIONS,NO_FIELD_OPTIONS,NO_AUTO_CREATE_USER,"
-       "SIMULTANEOUS_ASSIGNMENT"},
+       "SIMULTANEOUS_ASSIGNMENT",
+       nullptr},
   };
+  const bool mariadb = serverIsMariaDb();
   for (const auto& c : kCases) {
+    const char* session = mariadb ? c.session : c.mysqlSession;
+    if (!session) continue;
     sqlExec(std::string("SET GLOBAL sql_mode = '") + c.global + "'");
     // Each of these reads differently, or fails, under one of the flags.
     auto row = firstRow(
         "SELECT @@SESSION.sql_mode AS mode, \"text\" AS quoted, 1 || 0 AS either, "
         "'a\\\\b' AS backslash, v AS ungrouped "
         "FROM (SELECT 1 AS id, 'x' AS v) AS t GROUP BY id");
-    EXPECT_EQ(c.session, row["mode"]) << c.global;
+    EXPECT_EQ(session, row["mode"]) << c.global;
     EXPECT_EQ("text", row["quoted"]) << c.global;
     EXPECT_EQ("1", row["either"]) << c.global;
     EXPECT_EQ("a\\b", row["backslash"]) << c.global;

@@ -12,6 +12,7 @@
 #include "app/version.h"
 #include "db_util.h"
 #include "imports/statements.h"
+#include "server_kind.h"
 
 namespace feedbridge::test {
 namespace {

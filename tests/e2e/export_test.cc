@@ -10,7 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "db/engine.h"
+#include "db/query.h"
 #include "db_util.h"
+#include "server_kind.h"
 
 namespace feedbridge::test {
 namespace {
@@ -152,7 +155,8 @@ TEST_F(ExportTest, FarmDayFilesAreExact) {
     EXPECT_EQ("1\n", r.result.out) << e.action;
     EXPECT_EQ("", r.result.err) << e.action;
     EXPECT_EQ(0, r.result.status) << e.action;
-    EXPECT_EQ(readFile(kFixtures + "farmday-" + e.action + ".xml"), withFDatePlaceholder(r.file))
+    EXPECT_EQ(comparableExport(readFile(kFixtures + "farmday-" + e.action + ".xml")),
+              comparableExport(withFDatePlaceholder(r.file)))
         << e.action;
   }
 }
@@ -160,7 +164,25 @@ TEST_F(ExportTest, FarmDayFilesAreExact) {
 // The demo seed loads into the model and every export reports its day.
 TEST_F(ExportTest, DemoFarmDayExportsEveryCompletedLoad) {
   sqlExec(readFile(std::string(FEEDBRIDGE_SOURCE_DIR) + "/db/demo/farmday.sql"));
-  EXPECT_EQ(18u, records("getdata").size());  // 2 pens x 4 feeds, twice; 1 pen x 2 feeds
+  std::vector<Record> pens = records("getdata");
+  EXPECT_EQ(18u, pens.size());  // 2 pens x 4 feeds, twice; 1 pen x 2 feeds
+  // The per-pen weights are the server's decimal arithmetic, whose last digit
+  // differs between servers (417.60 on MariaDB, 417.59 on MySQL): the same
+  // expression over the same rows, in a session of the bridge's, decides.
+  db::Engine engine(testConnectParams(), false);
+  db::QueryResult own;
+  ASSERT_TRUE(db::query(engine,
+                        "SELECT ROUND(d1.ActualWeightMinus / (SELECT SUM(ActualWeightMinus) "
+                        "FROM downloadplandtl1 WHERE PID = d1.PID) * d2.ActualWeightMinus, 2) "
+                        "FROM downloadplandtl1 d1 JOIN downloadplandtl2 d2 ON d2.PID = d1.PID "
+                        "WHERE d1.PID = ? AND d1.Fname = 'Alfalfa hay' AND d2.Fname = 'Pen 2 High'",
+                        {"1"}, &own)
+                  .ok());
+  auto alfalfa =
+      where(where(where(pens, "BarName", "Pen 2 High"), "FeedName", "Alfalfa hay"), "Banci", "1");
+  ASSERT_EQ(1u, alfalfa.size());
+  ASSERT_EQ(1u, own.rowCount());
+  EXPECT_EQ(own.value(0, 0), alfalfa[0]["BarFeedRealWeight"]);
   EXPECT_EQ(10u, records("getdatamix").size());
   EXPECT_EQ(5u, records("getdataresi").size());
 }

@@ -14,6 +14,7 @@
 
 #include "db_util.h"
 #include "imports/staging.h"
+#include "server_kind.h"
 
 namespace feedbridge::test {
 namespace {
@@ -117,9 +118,10 @@ std::string penGroupDocument(int count, const std::vector<int>& bad) {
   return xml + "</DataXML>";
 }
 
-const char kManyCows[] =
-    "[E]  insert err Error 1366: Incorrect integer value: 'many' for column "
-    "`feedhall2`.`vdl_feedgdailycost`.`RealCowAmount` at row 1\n";
+std::string manyCows() {
+  return "[E]  insert err Error 1366: Incorrect integer value: 'many' for column " +
+         columnInMessage("vdl_feedgdailycost", "RealCowAmount") + " at row 1\n";
+}
 
 // ---------------------------------------------------------------------------
 // The frame
@@ -250,7 +252,7 @@ TEST_F(ImportTest, WholeFileIsReadHoweverLarge) {
 TEST_F(ImportTest, RefusedRecordsAnywhereFailAloneAndTheRestKeepTheirOrder) {
   // The first record, one in the middle of the document and the last one.
   writeFile(bridge_.path() + "pens.xml", penGroupDocument(2500, {1, 1500, 2500}));
-  EXPECT_EQ(std::string(kManyCows) + kManyCows + kManyCows + "1\n",
+  EXPECT_EQ(manyCows() + manyCows() + manyCows() + "1\n",
             import("feedgdailycost", bridge_.path() + "pens.xml"));
   Rows staged = sqlRows("SELECT GDailyCostListID FROM vdl_feedgdailycost ORDER BY id");
   Rows expected;
@@ -281,7 +283,7 @@ TEST_F(ImportTest, SqlLogHasOneEntryPerRecordBeforeItsFailure) {
   EXPECT_EQ(
       "<BEGIN TRANSACTION []>\n"
       "<delete from vdl_feedgdailycost where getDate = ? [2021-01-05]>\n" +
-          stage(1, "1") + stage(2, "2") + stage(3, "many") + kManyCows + stage(4, "4") +
+          stage(1, "1") + stage(2, "2") + stage(3, "many") + manyCows() + stage(4, "4") +
           "<UPDATE feedp\n" + "JOIN vdl_feedgdailycost",
       got.substr(0, got.find(" xf ON")));
   EXPECT_NE(std::string::npos, got.find("<COMMIT []>\n1\n"));
@@ -372,9 +374,8 @@ TEST_F(ImportTest, UnreachableServerIsReportedAsFailure) {
 
 TEST_F(ImportTest, FailedStagingInsertLeavesOnlyThatRecordOut) {
   EXPECT_EQ(std::string("[E]  insert vdl_senddatarecipe err") + kRecipeInsertText +
-                " Error 1366: Incorrect decimal value: 'ten' for column "
-                "`feedhall2`.`vdl_senddatarecipe`.`FeedWeight` at row 1\n"
-                "1\n",
+                " Error 1366: Incorrect decimal value: 'ten' for column " +
+                columnInMessage("vdl_senddatarecipe", "FeedWeight") + " at row 1\n1\n",
             import("senddatarecipe", "recipe_bad_record.xml"));
   EXPECT_EQ((Rows{{"C1", "10.00"}, {"C3", "2.00"}}),
             sqlRows("SELECT FeedCode,FeedWeight FROM vdl_senddatarecipe ORDER BY id"));
@@ -382,11 +383,9 @@ TEST_F(ImportTest, FailedStagingInsertLeavesOnlyThatRecordOut) {
             sqlRows("SELECT feed.feedCode,FWEIGHT,sort FROM ftdetail JOIN feed ON feed.id=FID "
                     "ORDER BY sort"));
 
-  EXPECT_EQ(
-      "[E]  insert err Error 1366: Incorrect integer value: 'x' for column "
-      "`feedhall2`.`vdl_senddatafeed`.`DStatus` at row 1\n"
-      "1\n",
-      import("senddatafeed", "feed_list.xml"));
+  EXPECT_EQ("[E]  insert err Error 1366: Incorrect integer value: 'x' for column " +
+                columnInMessage("vdl_senddatafeed", "DStatus") + " at row 1\n1\n",
+            import("senddatafeed", "feed_list.xml"));
   EXPECT_EQ((Rows{{"C1"}, {"C3"}}),
             sqlRows("SELECT FeedCode FROM vdl_senddatafeed ORDER BY FeedCode"));
 }
@@ -500,8 +499,8 @@ TEST_F(ImportTest, MissingProcedureRollsTheFeedImportBack) {
   stageEarlierRows();
   sqlExec("DROP PROCEDURE vdl_synfeeddata");
   const char kMissing[] = "Error 1305: PROCEDURE feedhall2.vdl_synfeeddata does not exist";
-  EXPECT_EQ(std::string("[E]  insert err Error 1366: Incorrect integer value: 'x' for column "
-                        "`feedhall2`.`vdl_senddatafeed`.`DStatus` at row 1\n") +
+  EXPECT_EQ("[E]  insert err Error 1366: Incorrect integer value: 'x' for column " +
+                columnInMessage("vdl_senddatafeed", "DStatus") + " at row 1\n" +
                 "[E]  call vdl_synfeeddata err " + kMissing + "\n[E]  __error: " + kMissing +
                 "\n[E]  fail " + kMissing + "\n",
             import("senddatafeed", "feed_list.xml"));

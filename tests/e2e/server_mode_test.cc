@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "db_util.h"
+#include "server_kind.h"
 
 namespace feedbridge::test {
 namespace {
@@ -63,9 +64,9 @@ TEST_F(ServerModeTest, MixingExportUnderMysql8Mode) {
   std::string out = bridge_.path() + "mix.xml";
   RunResult r = bridge_.run({"-a", "getdatamix", "-d", kDate, "-p", out});
   EXPECT_EQ("1\n", normalizeLog(r.out));
-  EXPECT_EQ(readFile(source("tests/fixtures/exports/farmday-getdatamix.xml")),
-            std::regex_replace(readFile(out), std::regex("<FDate>[^<]*</FDate>"),
-                               "<FDate>{FDate}</FDate>"));
+  EXPECT_EQ(comparableExport(readFile(source("tests/fixtures/exports/farmday-getdatamix.xml"))),
+            comparableExport(std::regex_replace(readFile(out), std::regex("<FDate>[^<]*</FDate>"),
+                                                "<FDate>{FDate}</FDate>")));
 }
 
 TEST_F(ServerModeTest, RecipeImportUnderMysql8ModeMergesAsUnderMariadbMode) {
@@ -78,7 +79,11 @@ TEST_F(ServerModeTest, RecipeImportUnderMysql8ModeMergesAsUnderMariadbMode) {
       "INSERT INTO feedtemplet (id,TNAME,OWNER,CCID) VALUES (30,'Mix A','me',1);"
       "INSERT INTO ftdetail (FTID,FID,sort,feedgroup,fname) VALUES (30,20,1,'Group one','x');";
   sqlExec(kSeed);
-  useMode(kMariadbMode);
+  // MySQL 8.0 and later no longer know NO_AUTO_CREATE_USER, which does not
+  // touch these statements.
+  useMode(serverIsMariaDb()
+              ? kMariadbMode
+              : "STRICT_TRANS_TABLES,ERROR_FOR_DIVISION_BY_ZERO,NO_ENGINE_SUBSTITUTION");
   RunResult r = bridge_.run({"-a", "senddatarecipe", "-p", file, "-d", kDate});
   ASSERT_EQ("1\n", normalizeLog(r.out));
   Rows underMariadbMode = recipeMerge();
