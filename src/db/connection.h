@@ -25,7 +25,7 @@ namespace feedbridge::db {
 // waits included, which the session set-up bounds (kLockWaitSeconds).
 struct Timeouts {
   unsigned connect = 10;
-  unsigned answer = 600;
+  unsigned answer = 1800;
 };
 
 // Where and as whom to connect. Held by the engine; the password never
