@@ -85,12 +85,15 @@ Error useConnectionCharset(MYSQL* handle, unsigned long serverVersion) {
 
 namespace {
 
-// SQL mode flags that change how the statements are compiled or parsed, or
-// what they give: the statements are written for the server's default
-// grammar, group by fewer columns than they select, and read CHAR values
-// without padding. The combination modes are named too, since a mode list
-// that kept one of them would bring its flags back. Everything else, the
-// strictness flags above all, stays as the farm's server has it.
+// SQL mode flags that change how the statements are parsed or what they
+// give: the statements are written for the server's default grammar, group
+// by fewer columns than they select, read CHAR values without padding, take
+// an empty text as a text, assign one column after the other, subtract
+// unsigned values as the default does, and store fractions of a second as
+// the server does by default (MySQL rounds, MariaDB cuts). The combination
+// modes are named too, since a mode list that kept one of them would bring
+// its flags back. Everything else, the strictness flags above all, stays as
+// the farm's server has it: those decide what happens to bad data.
 constexpr std::string_view kForeignModes[] = {
     "ONLY_FULL_GROUP_BY",
     "ANSI_QUOTES",
@@ -99,43 +102,98 @@ constexpr std::string_view kForeignModes[] = {
     "IGNORE_SPACE",
     "HIGH_NOT_PRECEDENCE",
     "PAD_CHAR_TO_FULL_LENGTH",
+    "EMPTY_STRING_IS_NULL",
+    "SIMULTANEOUS_ASSIGNMENT",
+    "NO_UNSIGNED_SUBTRACTION",
+    "TIME_ROUND_FRACTIONAL",
+    "TIME_TRUNCATE_FRACTIONAL",
     "ANSI",
     "DB2",
     "MAXDB",
     "MSSQL",
     "ORACLE",
     "POSTGRESQL",
+    "MYSQL323",
+    "MYSQL40",
 };
-
-std::string buildSessionSetup() {
-  // The server's own mode list, framed by commas so that each flag can be cut
-  // out whole; the frame goes again at the end. One statement, one round
-  // trip, whatever the server's mode holds.
-  std::string modes = "CONCAT(',', @@SESSION.sql_mode, ',')";
-  for (std::string_view flag : kForeignModes) {
-    modes = "REPLACE(" + modes + ", '," + std::string(flag) + ",', ',')";
-  }
-  return "SET SESSION sql_mode = TRIM(BOTH ',' FROM " + modes +
-         "),"
-         // Decimal places of a division's intermediate result: the
-         // statements round quotients into the files.
-         " SESSION div_precision_increment = 4,"
-         // "auto_increment_column IS NULL" means what it says.
-         " SESSION sql_auto_is_null = 0,"
-         // Every row of a query, whatever limit the server's settings give.
-         " SESSION sql_select_limit = 18446744073709551615";
-}
 
 }  // namespace
 
 std::span<const std::string_view> sqlModesTurnedOff() { return kForeignModes; }
 
-const std::string& sessionSetupStatement() {
-  static const std::string statement = buildSessionSetup();
-  return statement;
+std::vector<std::string> sessionSetupStatements(bool mariadb, unsigned long serverVersion) {
+  // The server's own mode list, framed by commas so that each flag can be cut
+  // out whole; the frame goes again at the end. Naming a flag that this
+  // server does not know is harmless here: it is only ever taken away.
+  std::string modes = "CONCAT(',', @@SESSION.sql_mode, ',')";
+  for (std::string_view flag : kForeignModes) {
+    modes = "REPLACE(" + modes + ", '," + std::string(flag) + ",', ',')";
+  }
+  const std::string lockWait = std::to_string(kLockWaitSeconds);
+  std::string set =
+      "SET SESSION sql_mode = TRIM(BOTH ',' FROM " + modes +
+      "),"
+      // A statement outside a transaction is kept at once, and a
+      // commit or roll-back neither chains a new transaction nor
+      // ends the connection.
+      " SESSION autocommit = 1,"
+      " SESSION completion_type = 0,"
+      // The merges update and delete by joins, not by keys, and
+      // the exports join many rows: neither may be refused.
+      " SESSION sql_safe_updates = 0,"
+      " SESSION sql_big_selects = 1,"
+      // Every row of a query, whatever limit the server's
+      // settings give.
+      " SESSION sql_select_limit = 18446744073709551615,"
+      // "auto_increment_column IS NULL" means what it says.
+      " SESSION sql_auto_is_null = 0,"
+      // Decimal places of a division's intermediate result: the
+      // statements round quotients into the files.
+      " SESSION div_precision_increment = 4,"
+      // Names that differ only far into the text still group
+      // and sort apart.
+      " SESSION max_sort_length = 1024,"
+      // Whoever holds a lock we need (the mixing system, a
+      // maintenance job) keeps us waiting a minute at most,
+      // less where the farm waits less.
+      " SESSION lock_wait_timeout = LEAST(@@SESSION.lock_wait_timeout, " +
+      lockWait +
+      "),"
+      " SESSION innodb_lock_wait_timeout = LEAST(@@SESSION.innodb_lock_wait_timeout, " +
+      lockWait + ")";
+  // Server-side limits on a statement's time and on an idle transaction
+  // (the import's, while the document is read) would cut a legitimate run
+  // short; the connection's own timeouts bound the waits instead. Each
+  // variable exists only from the version named.
+  if (mariadb) {
+    if (serverVersion >= 100101) set += ", SESSION max_statement_time = 0";
+    if (serverVersion >= 100300) {
+      set +=
+          ", SESSION idle_transaction_timeout = 0, SESSION idle_readonly_transaction_timeout = 0,"
+          " SESSION idle_write_transaction_timeout = 0";
+    }
+  } else if (serverVersion >= 50708) {
+    set += ", SESSION max_execution_time = 0";
+  }
+  // The level every server starts with and the statements are written for:
+  // a weaker one reads what other transactions have not committed, and a
+  // statement-based binary log refuses writes under it.
+  return {set, "SET SESSION TRANSACTION ISOLATION LEVEL REPEATABLE READ"};
 }
 
-Error Connection::open(const ConnectParams& params, std::unique_ptr<Connection>* out) {
+Error explainWait(const Error& failure, const Timeouts& timeouts,
+                  std::chrono::steady_clock::time_point start) {
+  if (failure.code() != CR_SERVER_LOST && failure.code() != CR_SERVER_GONE_ERROR) return failure;
+  if (std::chrono::steady_clock::now() - start < std::chrono::seconds(timeouts.answer)) {
+    return failure;
+  }
+  return Error(failure.text() + " (no answer from the server within " +
+                   std::to_string(timeouts.answer) + " s)",
+               failure.code());
+}
+
+Error Connection::open(const ConnectParams& params, std::unique_ptr<Connection>* out,
+                       const Timeouts& timeouts) {
   std::string host;
   unsigned port = 0;
   Error bad = splitAddress(params.address, &host, &port);
@@ -149,6 +207,12 @@ Error Connection::open(const ConnectParams& params, std::unique_ptr<Connection>*
   // utf8mb4 is the server's full UTF-8; the three-byte variant would refuse
   // characters outside the basic plane.
   mysql_options(h, MYSQL_SET_CHARSET_NAME, "utf8mb4");
+  // The connect bound covers the login's first answer too: a server that
+  // takes the connection but is stopped sends nothing.
+  mysql_options(h, MYSQL_OPT_CONNECT_TIMEOUT, &timeouts.connect);
+  mysql_options(h, MYSQL_OPT_READ_TIMEOUT, &timeouts.answer);
+  mysql_options(h, MYSQL_OPT_WRITE_TIMEOUT, &timeouts.answer);
+  const auto start = std::chrono::steady_clock::now();
   // A MySQL 8 account logs in with caching_sha2_password by default. Over
   // this unencrypted connection the client's plugin sends the password
   // encrypted with the server's RSA public key, which it asks the server
@@ -156,12 +220,21 @@ Error Connection::open(const ConnectParams& params, std::unique_ptr<Connection>*
   // none restricts the plugins the server may choose.
   if (!mysql_real_connect(h, host.c_str(), params.user.c_str(), params.password.c_str(),
                           params.database.c_str(), port, nullptr, 0)) {
-    return mysqlError(h);
+    Error e = mysqlError(h);
+    if (!isServerError(e.code()) &&
+        std::chrono::steady_clock::now() - start >= std::chrono::seconds(timeouts.connect)) {
+      return Error(e.text() + " (no answer from the server within " +
+                       std::to_string(timeouts.connect) + " s)",
+                   e.code());
+    }
+    return e;
   }
-  Error e = useConnectionCharset(h, mysql_get_server_version(h));
+  const unsigned long version = mysql_get_server_version(h);
+  Error e = useConnectionCharset(h, version);
   if (!e.ok()) return e;
-  const std::string& setup = sessionSetupStatement();
-  if (mysql_real_query(h, setup.data(), setup.size()) != 0) return mysqlError(h);
+  for (const std::string& setup : sessionSetupStatements(mariadb_connection(h), version)) {
+    if (mysql_real_query(h, setup.data(), setup.size()) != 0) return mysqlError(h);
+  }
   *out = std::move(conn);
   return Error();
 }
@@ -190,9 +263,9 @@ Error Connection::serverMaxPacket(size_t* out) {
   return Error();
 }
 
-Error Connection::askValue(const char* sql, std::string* out) {
+Error Connection::askValue(std::string_view sql, std::string* out) {
   MYSQL* h = handle_.get();
-  if (mysql_query(h, sql) != 0) {
+  if (mysql_real_query(h, sql.data(), sql.size()) != 0) {
     Error e = mysqlError(h);
     markBrokenIfLost();
     return e;
@@ -209,15 +282,10 @@ Error Connection::askValue(const char* sql, std::string* out) {
   return Error();
 }
 
-Error Connection::rollsBackOnLockTimeout(bool* out) {
-  if (rollbackOnTimeout_ < 0) {
-    std::string value;
-    Error e = askValue("SELECT @@innodb_rollback_on_timeout", &value);
-    if (!e.ok()) return e;
-    rollbackOnTimeout_ = value == "1" ? 1 : 0;
-  }
-  *out = rollbackOnTimeout_ == 1;
-  return Error();
+std::string Connection::quoted(std::string_view text) const {
+  std::string escaped(text.size() * 2 + 1, '\0');
+  escaped.resize(mysql_real_escape_string(handle_.get(), escaped.data(), text.data(), text.size()));
+  return "'" + escaped + "'";
 }
 
 namespace {

@@ -1,6 +1,7 @@
 #ifndef FEEDBRIDGE_DB_CONNECTION_H_
 #define FEEDBRIDGE_DB_CONNECTION_H_
 
+#include <chrono>
 #include <cstddef>
 #include <memory>
 #include <span>
@@ -18,6 +19,15 @@ struct st_mysql_stmt;
 
 namespace feedbridge::db {
 
+// How long a connection waits for the server, in seconds: to connect and
+// log in, and for each answer to a command (and for each send). The answer
+// bound lies far above the slowest statement of a large farm's import, lock
+// waits included, which the session set-up bounds (kLockWaitSeconds).
+struct Timeouts {
+  unsigned connect = 10;
+  unsigned answer = 1800;
+};
+
 // Where and as whom to connect. Held by the engine; the password never
 // leaves it.
 struct ConnectParams {
@@ -26,6 +36,12 @@ struct ConnectParams {
   std::string address;  // "host:port"; checked when a connection is opened
   std::string database;
 };
+
+// Adds to a failure of a command that began at `start` what it waited for,
+// when the connection was given up because the server did not answer
+// within the bound.
+Error explainWait(const Error& failure, const Timeouts& timeouts,
+                  std::chrono::steady_clock::time_point start);
 
 // Splits "host:port" ("[v6]:port" too) at its last colon. An empty host means
 // this computer. Fails when the port is missing or not a number.
@@ -61,22 +77,29 @@ const char* connectionCharset(unsigned long serverVersion);
 // server's error.
 Error useConnectionCharset(st_mysql* handle, unsigned long serverVersion);
 
-// The statement that prepares every new connection's session before any of
-// an action's statements: the server's SQL mode without the flags that
-// change how the statements are parsed or what they return, and the
-// settings that could make one server's results differ from another's.
-const std::string& sessionSetupStatement();
-// The SQL mode flags that sessionSetupStatement() takes off the server's
-// mode, in that order.
+// The statements that prepare every new connection's session before any of
+// an action's statements, for a server of that kind and version
+// (major*10000 + minor*100 + patch): the server's SQL mode without the flags
+// that change how the statements are parsed or what they return, the
+// settings that would make a statement read, return or be refused
+// otherwise, and bounds on lock waits (a lower one of the server's own
+// stays). Each names only variables that such a server knows.
+std::vector<std::string> sessionSetupStatements(bool mariadb, unsigned long serverVersion);
+// The SQL mode flags that the set-up takes off the server's mode, in that
+// order.
 std::span<const std::string_view> sqlModesTurnedOff();
+// The longest a statement waits for a lock (row or table) after the set-up,
+// in seconds, unless the server's own setting is lower.
+inline constexpr unsigned kLockWaitSeconds = 60;
 
 // One open server connection, closed when the object goes away.
 class Connection {
  public:
   // Connects by TCP and logs in into the database, with the UTF-8 character
-  // set, and prepares the session (sessionSetupStatement(); not part of the
-  // SQL log). No time limit applies.
-  static Error open(const ConnectParams& params, std::unique_ptr<Connection>* out);
+  // set, and prepares the session (sessionSetupStatements(); not part of the
+  // SQL log). Every wait for the server is bounded by `timeouts`.
+  static Error open(const ConnectParams& params, std::unique_ptr<Connection>* out,
+                    const Timeouts& timeouts = Timeouts());
 
   st_mysql* handle() const { return handle_.get(); }
 
@@ -92,19 +115,17 @@ class Connection {
   // The largest command the server accepts (its max_allowed_packet), asked
   // once and then remembered. Fails with the query's error.
   Error serverMaxPacket(size_t* out);
-  // Whether the server rolls back the whole transaction, not just the
-  // statement, when a lock wait times out (its innodb_rollback_on_timeout),
-  // asked once and then remembered. Fails with the query's error.
-  Error rollsBackOnLockTimeout(bool* out);
+
+  // Runs a query whose answer is one value; *out gets the first row's first
+  // value as text (empty for NULL or no row). Fails with the query's error.
+  Error askValue(std::string_view sql, std::string* out);
+  // `text` as a quoted string literal for a statement on this connection.
+  std::string quoted(std::string_view text) const;
 
  private:
-  // Runs a query whose answer is one value; *out gets its text.
-  Error askValue(const char* sql, std::string* out);
-
   std::unique_ptr<st_mysql, MysqlCloser> handle_;
   bool broken_ = false;
-  size_t maxPacket_ = 0;        // 0: not asked yet
-  int rollbackOnTimeout_ = -1;  // -1: not asked yet, else 0 or 1
+  size_t maxPacket_ = 0;  // 0: not asked yet
 };
 
 // Prepares `sql` on `conn` into *out, ready to be executed any number of

@@ -9,8 +9,9 @@
 
 namespace feedbridge::db {
 
-Engine::Engine(ConnectParams params, bool showSql, PoolLimits limits)
+Engine::Engine(ConnectParams params, bool showSql, PoolLimits limits, Timeouts timeouts)
     : params_(std::move(params)),
+      timeouts_(timeouts),
       showSql_(showSql),
       maxIdle_(std::max(limits.maxIdle, 0)),
       maxOpen_(std::max(limits.maxOpen, 0)) {
@@ -32,7 +33,7 @@ Error Engine::acquire(std::unique_ptr<Connection>* out) {
     }
     ++open_;
   }
-  Error e = Connection::open(params_, out);
+  Error e = Connection::open(params_, out, timeouts_);
   if (!e.ok()) {
     std::lock_guard<std::mutex> lock(mu_);
     --open_;
@@ -56,12 +57,11 @@ void Engine::release(std::unique_ptr<Connection> conn) {
   }
 }
 
-std::string sqlLogEntry(std::string_view sql, const std::vector<std::string>& args,
-                        int64_t nanos) {
+std::string sqlLogEntry(std::string_view sql, const std::vector<std::string>& args, int64_t nanos) {
   platform::LocalTime t = platform::localNow();
   char stamp[64];
-  std::snprintf(stamp, sizeof stamp, "%04d/%02d/%02d %02d:%02d:%02d.%06d", t.year, t.month,
-                t.day, t.hour, t.minute, t.second, static_cast<int>(t.nanos / 1000));
+  std::snprintf(stamp, sizeof stamp, "%04d/%02d/%02d %02d:%02d:%02d.%06d", t.year, t.month, t.day,
+                t.hour, t.minute, t.second, static_cast<int>(t.nanos / 1000));
   std::string entry = "[feedbridge] [info]  ";
   entry.append(stamp).append(" [SQL] ").append(sql).append(" [");
   for (size_t i = 0; i < args.size(); ++i) {

@@ -27,7 +27,8 @@ struct PoolLimits {
 // on demand, and the SQL log switch. Creating it does not contact the server.
 class Engine {
  public:
-  Engine(ConnectParams params, bool showSql, PoolLimits limits = PoolLimits());
+  Engine(ConnectParams params, bool showSql, PoolLimits limits = PoolLimits(),
+         Timeouts timeouts = Timeouts());
   Engine(const Engine&) = delete;
   Engine& operator=(const Engine&) = delete;
 
@@ -43,12 +44,14 @@ class Engine {
   int maxOpenConns() const { return maxOpen_; }
 
   bool showSql() const { return showSql_; }
+  const Timeouts& timeouts() const { return timeouts_; }
 
   // Writes one SQL log entry when the log is on.
   void logSql(std::string_view sql, const std::vector<std::string>& args, int64_t nanos) const;
 
  private:
   ConnectParams params_;
+  Timeouts timeouts_;
   bool showSql_;
   int maxIdle_;
   int maxOpen_;  // 0: no limit
@@ -74,8 +77,7 @@ inline int64_t nanosSince(std::chrono::steady_clock::time_point start) {
 
 // The SQL log entry text (without the switch check), for one operation that
 // took `nanos` nanoseconds.
-std::string sqlLogEntry(std::string_view sql, const std::vector<std::string>& args,
-                        int64_t nanos);
+std::string sqlLogEntry(std::string_view sql, const std::vector<std::string>& args, int64_t nanos);
 
 }  // namespace feedbridge::db
 

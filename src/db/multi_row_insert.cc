@@ -13,6 +13,37 @@ bool isWordChar(char c) {
 
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
 
+// The table after the verb, its modifiers and INTO: a plain or back-quoted
+// name. Empty for a name with its database, which would need that database
+// to be looked up too.
+std::string_view tableAfterVerb(std::string_view sql, size_t i) {
+  for (;;) {
+    while (i < sql.size() && isBlank(sql[i])) ++i;
+    size_t end = i;
+    std::string_view name;
+    if (i < sql.size() && sql[i] == '`') {
+      end = sql.find('`', i + 1);
+      if (end == std::string_view::npos) return {};
+      name = sql.substr(i + 1, end - i - 1);
+      ++end;
+    } else {
+      while (end < sql.size() && isWordChar(sql[end])) ++end;
+      name = sql.substr(i, end - i);
+      if (platform::equalsIgnoringAsciiCase(name, "LOW_PRIORITY") ||
+          platform::equalsIgnoringAsciiCase(name, "DELAYED") ||
+          platform::equalsIgnoringAsciiCase(name, "HIGH_PRIORITY") ||
+          platform::equalsIgnoringAsciiCase(name, "IGNORE") ||
+          platform::equalsIgnoringAsciiCase(name, "INTO")) {
+        i = end;
+        continue;
+      }
+    }
+    while (end < sql.size() && isBlank(sql[end])) ++end;
+    if (end < sql.size() && sql[end] == '.') return {};
+    return name;
+  }
+}
+
 }  // namespace
 
 bool MultiRowInsert::split(std::string_view sql, MultiRowInsert* out) {
@@ -85,6 +116,7 @@ bool MultiRowInsert::split(std::string_view sql, MultiRowInsert* out) {
   out->row_ = sql.substr(rowBegin, rowEnd - rowBegin);
   out->tail_ = sql.substr(rowEnd);
   out->placeholders_ = marks;
+  out->table_ = tableAfterVerb(sql, verbEnd);
   return true;
 }
 

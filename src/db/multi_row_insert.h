@@ -29,8 +29,12 @@ class MultiRowInsert {
   std::string text(size_t rows) const;
   // The length of text(rows), without building it.
   size_t textBytes(size_t rows) const;
+  // The table the statement writes, without quotes; empty when the
+  // statement names it with its database or in a way not read here.
+  std::string_view table() const { return table_; }
 
  private:
+  std::string_view table_;
   std::string_view head_;  // up to the row
   std::string_view row_;   // "(" ... ")"
   std::string_view tail_;  // after the row

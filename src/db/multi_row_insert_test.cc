@@ -10,15 +10,20 @@ TEST(MultiRowInsertTest, RepeatsTheRowOfValues) {
     std::string_view sql;
     size_t placeholders;
     std::string twoRows;
+    std::string_view table;
   } cases[] = {
-      {"INSERT INTO t (a, b) VALUES (?, ?)", 2, "INSERT INTO t (a, b) VALUES (?, ?),(?, ?)"},
-      {"insert into t values(?,NOW(),LEFT(?, 2)) ", 2,
-       "insert into t values(?,NOW(),LEFT(?, 2)),(?,NOW(),LEFT(?, 2)) "},
-      {"REPLACE t VALUES\n(?, 'a,(?')", 1, "REPLACE t VALUES\n(?, 'a,(?'),(?, 'a,(?')"},
+      {"INSERT INTO t (a, b) VALUES (?, ?)", 2, "INSERT INTO t (a, b) VALUES (?, ?),(?, ?)", "t"},
+      {"insert into t1 values(?,NOW(),LEFT(?, 2)) ", 2,
+       "insert into t1 values(?,NOW(),LEFT(?, 2)),(?,NOW(),LEFT(?, 2)) ", "t1"},
+      {"REPLACE t VALUES\n(?, 'a,(?')", 1, "REPLACE t VALUES\n(?, 'a,(?'),(?, 'a,(?')", "t"},
       {"INSERT INTO `values` (`a?`) VALUES (?) ON DUPLICATE KEY UPDATE a = VALUES(a)", 1,
-       "INSERT INTO `values` (`a?`) VALUES (?),(?) ON DUPLICATE KEY UPDATE a = VALUES(a)"},
-      {"INSERT INTO t VALUES ('it''s', \"\\\"?\", ?)", 1,
-       "INSERT INTO t VALUES ('it''s', \"\\\"?\", ?),('it''s', \"\\\"?\", ?)"},
+       "INSERT INTO `values` (`a?`) VALUES (?),(?) ON DUPLICATE KEY UPDATE a = VALUES(a)",
+       "values"},
+      {"INSERT low_priority IGNORE t VALUES ('it''s', \"\\\"?\", ?)", 1,
+       "INSERT low_priority IGNORE t VALUES ('it''s', \"\\\"?\", ?),('it''s', \"\\\"?\", ?)", "t"},
+      // A table of another database is not named: its engine would be looked
+      // up in the wrong one.
+      {"INSERT INTO farm . t VALUES (?)", 1, "INSERT INTO farm . t VALUES (?),(?)", ""},
   };
   for (const auto& c : cases) {
     MultiRowInsert insert;
@@ -27,6 +32,7 @@ TEST(MultiRowInsertTest, RepeatsTheRowOfValues) {
     EXPECT_EQ(c.sql, insert.text(1)) << c.sql;
     EXPECT_EQ(c.twoRows, insert.text(2)) << c.sql;
     EXPECT_EQ(insert.text(5).size(), insert.textBytes(5)) << c.sql;
+    EXPECT_EQ(c.table, insert.table()) << c.sql;
   }
 }
 

@@ -93,16 +93,19 @@ Error typedValueText(ColumnSlot& s, std::string* out) {
       *out = doubleText(s.d);
       return Error();
     case TextRule::kDateTime: {
-      DateTimeValue v{static_cast<int>(s.time.year),   static_cast<int>(s.time.month),
-                      static_cast<int>(s.time.day),    static_cast<int>(s.time.hour),
-                      static_cast<int>(s.time.minute), static_cast<int>(s.time.second),
+      DateTimeValue v{static_cast<int>(s.time.year),
+                      static_cast<int>(s.time.month),
+                      static_cast<int>(s.time.day),
+                      static_cast<int>(s.time.hour),
+                      static_cast<int>(s.time.minute),
+                      static_cast<int>(s.time.second),
                       static_cast<int64_t>(s.time.second_part) * 1000};
       *out = dateTimeText(v);
       return Error();
     }
     case TextRule::kTime:
-      *out = timeText(s.time.neg != 0, s.time.day * 24 + s.time.hour, s.time.minute,
-                      s.time.second, s.time.second_part);
+      *out = timeText(s.time.neg != 0, s.time.day * 24 + s.time.hour, s.time.minute, s.time.second,
+                      s.time.second_part);
       return Error();
     case TextRule::kBytes:
       if (s.length == 1 && s.bytes[0] == '\0') {
@@ -229,7 +232,8 @@ Error textQuery(Connection& conn, std::string_view sql, QueryResult* out,
   }
   unsigned count = mysql_num_fields(res.get());
   MYSQL_FIELD* fields = mysql_fetch_fields(res.get());
-  for (unsigned i = 0; i < count; ++i) out->columns.emplace_back(fields[i].name, fields[i].name_length);
+  for (unsigned i = 0; i < count; ++i)
+    out->columns.emplace_back(fields[i].name, fields[i].name_length);
   while (MYSQL_ROW row = mysql_fetch_row(res.get())) {
     unsigned long* lengths = mysql_fetch_lengths(res.get());
     for (unsigned i = 0; i < count; ++i) {
@@ -300,6 +304,7 @@ Error runQuery(Engine& engine, std::string_view sql, const std::vector<std::stri
     } else {
       e = typedQuery(*conn, sql, args, sink, start, &readyNanos);
     }
+    e = explainWait(e, engine.timeouts(), start);
     engine.release(std::move(conn));
   }
   if (readyNanos == 0) {

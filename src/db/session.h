@@ -2,17 +2,15 @@
 #define FEEDBRIDGE_DB_SESSION_H_
 
 #include <cstddef>
-#include <functional>
-#include <map>
 #include <memory>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "db/batch_runs.h"
 #include "db/connection.h"
 #include "db/engine.h"
-#include "db/multi_row_insert.h"
 #include "platform/error.h"
 
 namespace feedbridge::db {
@@ -35,35 +33,29 @@ class Session {
 
   // Runs one statement: in the transaction when there is one, else on any
   // pooled connection, where the server keeps its effect at once. A failed
-  // statement does not end the transaction.
+  // statement does not end the transaction, except as transactionLost()
+  // says.
   Error exec(std::string_view sql, const std::vector<std::string>& args = {});
 
-  // Receives the outcome of one row of execBatch(): the row's index in the
-  // batch and the error exec() would have given for it.
-  using RowOutcome = std::function<void(size_t row, const Error& outcome)>;
+  // Receives the outcome of one row of execBatch().
+  using RowOutcome = db::RowOutcome;
 
   // Runs one statement once for each row of arguments, in order, with the
   // effects, the outcomes and the SQL log entries of exec() called once per
   // row; onRow gets each row's outcome in order, right after that row's log
   // entry is written. In an open transaction, when the statement is a
-  // single-row "INSERT ... VALUES (...)", runs of rows go to the server as
-  // one multi-row INSERT each (the row of values repeated, rows in order),
-  // inside a savepoint: when one fails, the run is rolled back to the
-  // savepoint and its rows are run again one statement each, so a failing
-  // row fails alone with its own error and the others take effect. A run
-  // stays within the server's packet limit and its limit of "?" marks per
-  // statement; a row too large to be sent at all fails alone without being
+  // single-row "INSERT ... VALUES (...)" into a table whose engine rolls
+  // back, runs of rows go to the server as one multi-row INSERT each
+  // (BatchRuns). A row too large to be sent at all fails alone without being
   // sent. A transaction lost on the way stops everything, as it does for
-  // exec(): that row and every later one get the error that ended it. The
-  // statement must change transactional tables only (a savepoint cannot
-  // undo the others). One difference stays: the rows of one run are one
-  // statement to the server, so NOW() and the like give all of them the
-  // time the run began.
+  // exec(): that row and every later one get the error that ended it. One
+  // difference stays: the rows of one run are one statement to the server,
+  // so NOW() and the like give all of them the time the run began.
   void execBatch(std::string_view sql, std::span<const std::vector<std::string>> rows,
                  const RowOutcome& onRow);
 
-  // End the transaction. Only a session in a transaction that has not ended
-  // does anything; it is marked ended before the command is sent, and the
+  // End the transaction. Only a session in a transaction does anything: it
+  // is back in auto-commit mode before the command is sent, and the
   // connection goes back to the pool whatever the outcome.
   Error commit();
   Error rollback();
@@ -74,9 +66,10 @@ class Session {
 
   bool inTransaction() const { return inTransaction_; }
 
-  // Whether the server ended the transaction on its own before commit or
-  // roll-back (a deadlock victim, a lock wait that rolled the transaction
-  // back, a lost connection). From then on every statement and the commit
+  // Whether the transaction ended before commit or roll-back: the server
+  // ended it (a deadlock victim, a lost connection), or a lock wait ran out
+  // and the session rolled it back, since every later statement would wait
+  // as long again. From then on every statement and the commit
   // fail with the error that ended it: nothing more of this unit of work
   // may take effect one statement at a time, and a statement refused so is
   // not sent and leaves no SQL log entry.
@@ -86,25 +79,16 @@ class Session {
   bool lostToDeadlock() const { return lostToDeadlock_; }
 
  private:
+  friend class BatchRuns;
+
   Error endTransaction(const char* command, const char* logText);
   // After a failed statement in the transaction: records the transaction's
-  // loss when the failure's code is one by which the server ends it.
+  // loss when the failure's code is one by which it ends.
   void checkTransactionAfter(const Error& failure);
-  // How many rows from the front of `rows` go into one multi-row
-  // statement: 0 when none may (no open transaction, a row alone too
-  // large, a row of another width).
-  size_t batchRows(const MultiRowInsert& insert, std::span<const std::vector<std::string>> rows);
-  // Runs `rows` (at least two) as one multi-row statement in a savepoint,
-  // falling back to one statement per row when it fails.
-  void execRun(std::string_view sql, const MultiRowInsert& insert,
-               std::span<const std::vector<std::string>> rows, size_t first,
-               const RowOutcome& onRow);
-  // The multi-row statement of `insert` for `rows` rows, prepared on the
-  // transaction's connection once and then kept until the transaction ends.
-  Error batchStatement(std::string_view sql, const MultiRowInsert& insert, size_t rows,
-                       st_mysql_stmt** out);
-  // Closes the kept statements; done before the connection leaves the session.
-  void dropBatchStatements();
+  // Rolls back whatever the transaction holds and records `cause` as the
+  // error that ended it.
+  void loseTransaction(const Error& cause);
+  Connection& transactionConnection() { return *tx_; }
 
   Engine& engine_;
   std::unique_ptr<Connection> tx_;
@@ -112,9 +96,7 @@ class Session {
   bool closed_ = false;
   Error lostError_;
   bool lostToDeadlock_ = false;
-  // Prepared multi-row statements on tx_, by row count, all of batchSql_.
-  std::string batchSql_;
-  std::map<size_t, StmtHandle> batchStmts_;
+  BatchRuns batch_{*this, engine_};
 };
 
 }  // namespace feedbridge::db

@@ -237,7 +237,7 @@ TEST_F(DbLayerTest, DeadlockVictimRunsNothingMore) {
   EXPECT_EQ(a_then_b, sqlValue("SELECT GROUP_CONCAT(v ORDER BY id) FROM t"));
 }
 
-TEST_F(DbLayerTest, LockWaitTimeoutKeepsTheTransaction) {
+TEST_F(DbLayerTest, LockWaitTimeoutEndsTheTransaction) {
   sqlExec("CREATE TABLE t (id INT PRIMARY KEY, v INT); INSERT INTO t VALUES (1, 0), (2, 0)");
   db::Session holder(engine_), waiter(engine_);
   ASSERT_TRUE(holder.begin().ok());
@@ -247,11 +247,13 @@ TEST_F(DbLayerTest, LockWaitTimeoutKeepsTheTransaction) {
   ASSERT_TRUE(waiter.exec("UPDATE t SET v = 7 WHERE id = ?", {"2"}).ok());
   Error e = waiter.exec("UPDATE t SET v = 7 WHERE id = ?", {"1"});
   EXPECT_EQ(0u, e.text().rfind("Error 1205: Lock wait timeout exceeded", 0)) << e.text();
-  // Only the statement was undone; the transaction goes on.
-  EXPECT_FALSE(waiter.transactionLost());
+  // The holder may hold on, so every later statement would wait as long:
+  // the session rolls the whole transaction back and runs nothing more.
+  EXPECT_TRUE(waiter.transactionLost());
   EXPECT_TRUE(holder.rollback().ok());
-  EXPECT_TRUE(waiter.commit().ok());
-  EXPECT_EQ("0,7", sqlValue("SELECT GROUP_CONCAT(v ORDER BY id) FROM t"));
+  EXPECT_EQ(e.text(), waiter.exec("UPDATE t SET v = 8 WHERE id = ?", {"2"}).text());
+  EXPECT_EQ(e.text(), waiter.commit().text());
+  EXPECT_EQ("0,0", sqlValue("SELECT GROUP_CONCAT(v ORDER BY id) FROM t"));
 }
 
 TEST(SqlInitTest, SecondCallChangesNothing) {

@@ -75,10 +75,12 @@ TEST_F(SessionSetupTest, SqlModeKeepsOnlyTheFarmsChoices) {
        "REAL_AS_FLOAT,STRICT_ALL_TABLES"},
       {"MSSQL", "NO_KEY_OPTIONS,NO_TABLE_OPTIONS,NO_FIELD_OPTIONS", nullptr},
       // A server that parses another dialect by default.
-      {"ORACLE",
-       "NO_KEY_OPTIONS,NO_TABLE_OPTIONS,NO_FIELD_OPTIONS,NO_AUTO_CREATE_USER,"
-       "SIMULTANEOUS_ASSIGNMENT",
-       nullptr},
+      {"ORACLE", "NO_KEY_OPTIONS,NO_TABLE_OPTIONS,NO_FIELD_OPTIONS,NO_AUTO_CREATE_USER", nullptr},
+      // Flags that change what a value becomes or how an assignment reads;
+      // an old server's combination mode brings HIGH_NOT_PRECEDENCE.
+      {"MYSQL40,EMPTY_STRING_IS_NULL,SIMULTANEOUS_ASSIGNMENT,NO_UNSIGNED_SUBTRACTION,"
+       "TIME_ROUND_FRACTIONAL,STRICT_ALL_TABLES",
+       "STRICT_ALL_TABLES", nullptr},
   };
   const bool mariadb = serverIsMariaDb();
   for (const auto& c : kCases) {
@@ -88,13 +90,16 @@ TEST_F(SessionSetupTest, SqlModeKeepsOnlyTheFarmsChoices) {
     // Each of these reads differently, or fails, under one of the flags.
     auto row = firstRow(
         "SELECT @@SESSION.sql_mode AS mode, \"text\" AS quoted, 1 || 0 AS either, "
-        "'a\\\\b' AS backslash, v AS ungrouped "
+        "'a\\\\b' AS backslash, v AS ungrouped, NOT 1 BETWEEN -5 AND 5 AS notBetween, "
+        "'' IS NULL AS emptyIsNull "
         "FROM (SELECT 1 AS id, 'x' AS v) AS t GROUP BY id");
     EXPECT_EQ(session, row["mode"]) << c.global;
     EXPECT_EQ("text", row["quoted"]) << c.global;
     EXPECT_EQ("1", row["either"]) << c.global;
     EXPECT_EQ("a\\b", row["backslash"]) << c.global;
     EXPECT_EQ("x", row["ungrouped"]) << c.global;
+    EXPECT_EQ("0", row["notBetween"]) << c.global;
+    EXPECT_EQ("0", row["emptyIsNull"]) << c.global;
   }
 }
 
@@ -103,6 +108,62 @@ TEST_F(SessionSetupTest, PinnedSettings) {
   auto row = firstRow("SELECT 1 / 3 AS third, @@SESSION.sql_auto_is_null AS autoIsNull");
   EXPECT_EQ("0.3333", row["third"]);
   EXPECT_EQ("0", row["autoIsNull"]);
+}
+
+// A server setting that a farm may have made, what the session has of it
+// after the set-up, and how the test puts it back. A row whose setting this
+// server does not know is passed over.
+TEST_F(SessionSetupTest, ServerSettingsThatTheSessionOverrides) {
+  static const struct {
+    const char* set;
+    const char* variable;  // of the session, as SHOW VARIABLES names it (a LIKE pattern)
+    const char* session;
+    const char* restore;
+  } kCases[] = {
+      {"SET GLOBAL autocommit = 0", "autocommit", "ON", "SET GLOBAL autocommit = 1"},
+      {"SET GLOBAL completion_type = 'RELEASE'", "completion_type", "NO_CHAIN",
+       "SET GLOBAL completion_type = 'NO_CHAIN'"},
+      {"SET GLOBAL sql_safe_updates = 1", "sql_safe_updates", "OFF",
+       "SET GLOBAL sql_safe_updates = 0"},
+      {"SET GLOBAL max_join_size = 1000", "sql_big_selects", "ON",
+       "SET GLOBAL max_join_size = DEFAULT"},
+      {"SET GLOBAL max_sort_length = 64", "max_sort_length", "1024",
+       "SET GLOBAL max_sort_length = DEFAULT"},
+      {"SET GLOBAL TRANSACTION ISOLATION LEVEL READ UNCOMMITTED", "t%_isolation", "REPEATABLE-READ",
+       "SET GLOBAL TRANSACTION ISOLATION LEVEL REPEATABLE READ"},
+      // The farm's longer lock waits are cut to a minute; its shorter ones stay.
+      {"SET GLOBAL lock_wait_timeout = 31536000", "lock_wait_timeout", "60",
+       "SET GLOBAL lock_wait_timeout = DEFAULT"},
+      {"SET GLOBAL lock_wait_timeout = 7", "lock_wait_timeout", "7",
+       "SET GLOBAL lock_wait_timeout = DEFAULT"},
+      {"SET GLOBAL innodb_lock_wait_timeout = 600", "innodb_lock_wait_timeout", "60",
+       "SET GLOBAL innodb_lock_wait_timeout = DEFAULT"},
+      {"SET GLOBAL innodb_lock_wait_timeout = 3", "innodb_lock_wait_timeout", "3",
+       "SET GLOBAL innodb_lock_wait_timeout = DEFAULT"},
+      {"SET GLOBAL max_statement_time = 5", "max_statement_time", "0.000000",
+       "SET GLOBAL max_statement_time = 0"},
+      {"SET GLOBAL max_execution_time = 5000", "max_execution_time", "0",
+       "SET GLOBAL max_execution_time = 0"},
+      {"SET GLOBAL idle_transaction_timeout = 5", "idle_transaction_timeout", "0",
+       "SET GLOBAL idle_transaction_timeout = 0"},
+      {"SET GLOBAL idle_write_transaction_timeout = 5", "idle_write_transaction_timeout", "0",
+       "SET GLOBAL idle_write_transaction_timeout = 0"},
+      {"SET GLOBAL idle_readonly_transaction_timeout = 5", "idle_readonly_transaction_timeout", "0",
+       "SET GLOBAL idle_readonly_transaction_timeout = 0"},
+  };
+  std::unique_ptr<db::Connection> admin;
+  ASSERT_TRUE(db::Connection::open(testConnectParams(), &admin).ok());
+  for (const auto& c : kCases) {
+    if (mysql_query(admin->handle(), c.set) != 0) continue;  // not a setting of this server
+    db::Engine engine(testConnectParams(), false);
+    db::QueryResult r;
+    Error e =
+        db::query(engine, std::string("SHOW SESSION VARIABLES LIKE '") + c.variable + "'", {}, &r);
+    EXPECT_EQ(0, mysql_query(admin->handle(), c.restore)) << c.restore;
+    ASSERT_TRUE(e.ok()) << e.text();
+    ASSERT_GE(r.rowCount(), 1u) << c.set;
+    EXPECT_EQ(c.session, r.value(0, 1)) << c.set;
+  }
 }
 
 TEST_F(SessionSetupTest, ConnectionSpeaksUtf8mb4AndFallsBackToUtf8) {

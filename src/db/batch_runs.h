@@ -1,0 +1,76 @@
+#ifndef FEEDBRIDGE_DB_BATCH_RUNS_H_
+#define FEEDBRIDGE_DB_BATCH_RUNS_H_
+
+#include <cstddef>
+#include <functional>
+#include <map>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "db/connection.h"
+#include "db/multi_row_insert.h"
+#include "platform/error.h"
+
+namespace feedbridge::db {
+
+class Engine;
+class Session;
+
+// Receives the outcome of one row of a batch: the row's index in the batch
+// and the error that running the statement for that row alone would give.
+using RowOutcome = std::function<void(size_t row, const Error& outcome)>;
+
+// The rows of one single-row INSERT sent to the server in runs, one
+// multi-row statement per run, inside a savepoint of the session's
+// transaction: when a run fails it is rolled back to the savepoint and its
+// rows go again one statement each, so a failing row fails alone with its
+// own error and the others take effect. Keeps the prepared multi-row
+// statements and what it learnt of the tables for as long as the
+// transaction lasts. Belongs to one Session (Session::execBatch()).
+class BatchRuns {
+ public:
+  BatchRuns(Session& session, Engine& engine) : session_(session), engine_(engine) {}
+  BatchRuns(const BatchRuns&) = delete;
+  BatchRuns& operator=(const BatchRuns&) = delete;
+
+  // Runs `sql` once per row, with the effects, outcomes and SQL log entries
+  // of one statement per row; see Session::execBatch().
+  void run(std::string_view sql, std::span<const std::vector<std::string>> rows,
+           const RowOutcome& onRow);
+
+  // Closes the kept statements and forgets the tables; done before the
+  // transaction's connection leaves the session.
+  void reset();
+
+ private:
+  // Whether a savepoint can undo rows written to `table`: its engine
+  // supports transactions, by the server's own tables. Asked once per table
+  // and transaction; anything that cannot be told counts as no.
+  bool tableRollsBack(std::string_view table);
+  // How many rows from the front of `rows` go into one multi-row
+  // statement: 0 when none may (no open transaction, a row alone too
+  // large, a row of another width).
+  size_t runLength(const MultiRowInsert& insert, std::span<const std::vector<std::string>> rows);
+  // Runs `rows` (at least two) as one multi-row statement in a savepoint,
+  // falling back to one statement per row when it fails.
+  void execRun(std::string_view sql, const MultiRowInsert& insert,
+               std::span<const std::vector<std::string>> rows, size_t first,
+               const RowOutcome& onRow);
+  // The multi-row statement of `insert` for `rows` rows, prepared on the
+  // transaction's connection once and then kept.
+  Error statementFor(std::string_view sql, const MultiRowInsert& insert, size_t rows,
+                     st_mysql_stmt** out);
+
+  Session& session_;
+  Engine& engine_;
+  // Prepared multi-row statements, by row count, all of sql_.
+  std::string sql_;
+  std::map<size_t, StmtHandle> statements_;
+  std::map<std::string, bool, std::less<>> tableRollsBack_;
+};
+
+}  // namespace feedbridge::db
+
+#endif  // FEEDBRIDGE_DB_BATCH_RUNS_H_
