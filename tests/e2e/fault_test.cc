@@ -1,17 +1,13 @@
 // Faults and hostile input, end to end with the built executable: a server
 // that is down, refuses the login or lacks the database, a table or the
 // procedure; a target that cannot be written; values meant to break out of
-// their statement; a server killed in the middle of an import.
+// their statement. A connection that breaks in the middle of a run is
+// connection_cut_test's.
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
-#include <chrono>
-#include <cstdlib>
 #include <regex>
-#include <thread>
 
 #include "db_util.h"
 
@@ -194,88 +190,6 @@ TEST_F(FaultTest, BytesXmlCannotCarryStopTheReader) {
     EXPECT_EQ(0u, log.rfind("[E]  xml.Unmarshal err " + c.error + " {{ DataXML} ", 0)) << log;
     EXPECT_EQ("ok", sqlValue("SELECT GROUP_CONCAT(Group_Name) FROM vdl_feedgdailycost"));
   }
-}
-
-// Runs the tests below against a server of their own, which they kill: at
-// 127.0.1.n beside the test server 127.0.0.n, so that runs against different
-// test servers never share it.
-class KilledServerTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    const char* old = std::getenv("FEEDBRIDGE_DB_HOST");
-    savedHost_ = old ? old : "";
-    std::string main = testDbHost();
-    size_t dot = main.rfind('.');
-    host_ = dot == std::string::npos ? "127.0.1.9" : "127.0.1." + main.substr(dot + 1);
-    setenv("FEEDBRIDGE_DB_HOST", host_.c_str(), 1);
-    ASSERT_EQ(0, localdb("start"));
-    resetDatabase(true);
-  }
-  void TearDown() override {
-    localdb("stop");
-    if (savedHost_.empty()) {
-      unsetenv("FEEDBRIDGE_DB_HOST");
-    } else {
-      setenv("FEEDBRIDGE_DB_HOST", savedHost_.c_str(), 1);
-    }
-  }
-  int localdb(const std::string& verb) {
-    return std::system(("FEEDBRIDGE_DB_HOST=" + host_ + " bash " + source("scripts/localdb") +
-                        " " + verb + " >/dev/null 2>&1")
-                           .c_str());
-  }
-  // Kills the server as soon as another connection's running statement
-  // meets `condition` (on the process list's INFO), or gives up when *ended
-  // is set or after a minute. Returns whether it killed the server.
-  bool killWhenRunning(const std::string& condition, const std::atomic<bool>* ended) {
-    for (int i = 0; i < 1200 && !*ended; ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-      auto ids = sqlRows(
-          "SELECT ID FROM information_schema.PROCESSLIST WHERE ID <> CONNECTION_ID() AND (" +
-          condition + ")");
-      if (ids.empty()) continue;
-      std::string pid = readFile("/tmp/feedbridge-db-" + host_ + "/mysqld.pid");
-      return !pid.empty() && kill(std::stoi(pid), SIGKILL) == 0;
-    }
-    return false;
-  }
-
-  std::string host_;
-  std::string savedHost_;
-};
-
-TEST_F(KilledServerTest, ImportIsAllOrNothing) {
-  BridgeDir bridge;
-  writeFile(bridge.path() + "small.xml", penGroupDocument(3, "Before"));
-  RunResult r =
-      bridge.run({"-a", "feedgdailycost", "-p", bridge.path() + "small.xml", "-d", kDate});
-  ASSERT_EQ("1\n", r.out);
-  auto before = sqlRows("SELECT Group_Name FROM vdl_feedgdailycost ORDER BY id");
-  auto pensBefore = sqlRows("SELECT BNAME, softCowCount FROM feedp ORDER BY id");
-
-  // Each staged row takes a few milliseconds, so the staging runs long
-  // enough to be seen, and the kill lands inside it.
-  sqlExec("CREATE TRIGGER slow BEFORE INSERT ON vdl_feedgdailycost FOR EACH ROW DO SLEEP(0.003)");
-  writeFile(bridge.path() + "large.xml", penGroupDocument(2000, "After"));
-  std::atomic<bool> ended{false};
-  bool killed = false;
-  // While a row's trigger sleeps, the process list shows the sleep as the
-  // running statement, and only the staging INSERT runs it.
-  std::thread killer([&] {
-    killed = killWhenRunning(
-        "INFO LIKE '%INSERT INTO vdl_feedgdailycost%' OR INFO = 'DO SLEEP(0.003)'", &ended);
-  });
-  r = bridge.run({"-a", "feedgdailycost", "-p", bridge.path() + "large.xml", "-d", kDate});
-  ended = true;
-  killer.join();
-  ASSERT_TRUE(killed) << "the import ended before its staging was seen running\n" << r.out;
-  EXPECT_NE(std::string::npos, normalizeLog(r.out).find("[E]  fail ")) << r.out;
-  EXPECT_EQ(std::string::npos, ("\n" + r.out).find("\n1\n")) << r.out;
-
-  ASSERT_EQ(0, localdb("start"));
-  auto after = sqlRows("SELECT Group_Name FROM vdl_feedgdailycost ORDER BY id");
-  EXPECT_EQ(before, after) << "staged rows of the date changed: " << after.size();
-  EXPECT_EQ(pensBefore, sqlRows("SELECT BNAME, softCowCount FROM feedp ORDER BY id"));
 }
 
 }  // namespace
