@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <ctime>
 #include <regex>
 #include <string>
 #include <vector>
@@ -306,7 +307,11 @@ TEST_F(CheckServerSettingsTest, NamesTheModeFlagsTheBridgeTurnsOff) {
 TEST_F(CheckServerSettingsTest, ServerInAnotherTimeZone) {
   // No place on earth keeps a zone of 11 hours and 15 minutes west.
   sqlExec("SET GLOBAL time_zone = '-11:15'");
+  // Both clocks are this machine's, read during the run: they cannot be
+  // further apart than the run lasted.
+  const std::time_t started = std::time(nullptr);
   RunResult r = check();
+  const std::time_t ended = std::time(nullptr);
   expectFailed(r, "time zone");
   std::string log = normalizeLog(r.out);
   std::vector<std::string> problems = errorLines(log);
@@ -318,10 +323,12 @@ TEST_F(CheckServerSettingsTest, ServerInAnotherTimeZone) {
                  R"(this PC's zone)")))
       << log;
   // The clocks themselves agree: only the zone is reported.
-  EXPECT_TRUE(std::regex_search(
-      log,
-      std::regex(R"(\nclock: server UTC-11:15, this PC UTC[+-]\d\d:\d\d, difference [01] s\n)")))
+  std::smatch clock;
+  ASSERT_TRUE(std::regex_search(
+      log, clock,
+      std::regex(R"(\nclock: server UTC-11:15, this PC UTC[+-]\d\d:\d\d, difference (\d+) s\n)")))
       << log;
+  EXPECT_LE(std::stoll(clock.str(1)), ended - started) << log;
 }
 
 TEST_F(CheckTest, ChangesNothingAndLogsWhatItPrepares) {
