@@ -1,7 +1,7 @@
-// A connection that breaks at each step of an import and of getstate, end to
-// end through the fault proxy: a run that cannot know its work is in the
-// database never says "1", and the server keeps nothing of a run it rolled
-// back.
+// A connection that breaks at each step of an import and of getstate, and a
+// commit that the server refuses, end to end through the fault proxy: a run
+// that cannot know its work is in the database never says "1", and the
+// server keeps nothing of a run it rolled back.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -91,7 +91,7 @@ class ConnectionCutTest : public ::testing::Test {
   }
 };
 
-TEST_F(ConnectionCutTest, RunThatLosesItsConnectionNeverSaysDone) {
+TEST_F(ConnectionCutTest, NoRunSaysDoneForWorkNotKept) {
   static const struct {
     const char* action;
     const char* statement;  // a text of the statement where the connection breaks
@@ -111,6 +111,7 @@ TEST_F(ConnectionCutTest, RunThatLosesItsConnectionNeverSaysDone) {
       {"senddatarecipe", "INSERT INTO ftdetail", Fault::kCutAfter, false, Kept::kNothing},
       {"senddatarecipe", "COMMIT", Fault::kCutBefore, false, Kept::kNothing},
       {"senddatarecipe", "COMMIT", Fault::kCutAfter, false, Kept::kNothingOrAll},
+      {"senddatarecipe", "COMMIT", Fault::kRefuse, false, Kept::kNothing},
 
       {"senddatafeed", "START TRANSACTION", Fault::kCutBefore, true, Kept::kNothing},
       {"senddatafeed", "START TRANSACTION", Fault::kCutAfter, true, Kept::kNothing},
@@ -120,6 +121,7 @@ TEST_F(ConnectionCutTest, RunThatLosesItsConnectionNeverSaysDone) {
       {"senddatafeed", "call vdl_synfeeddata", Fault::kCutAfter, false, Kept::kNothing},
       {"senddatafeed", "COMMIT", Fault::kCutBefore, false, Kept::kNothing},
       {"senddatafeed", "COMMIT", Fault::kCutAfter, false, Kept::kNothingOrAll},
+      {"senddatafeed", "COMMIT", Fault::kRefuse, false, Kept::kNothing},
 
       {"feedgdailycost", "START TRANSACTION", Fault::kCutBefore, true, Kept::kNothing},
       {"feedgdailycost", "START TRANSACTION", Fault::kCutAfter, true, Kept::kNothing},
@@ -130,6 +132,7 @@ TEST_F(ConnectionCutTest, RunThatLosesItsConnectionNeverSaysDone) {
       {"feedgdailycost", "INSERT INTO feedp", Fault::kCutAfter, false, Kept::kNothing},
       {"feedgdailycost", "COMMIT", Fault::kCutBefore, false, Kept::kNothing},
       {"feedgdailycost", "COMMIT", Fault::kCutAfter, false, Kept::kNothingOrAll},
+      {"feedgdailycost", "COMMIT", Fault::kRefuse, false, Kept::kNothing},
 
       // Every ALTER TABLE commits by itself: what ran before the break stays.
       {"getstate", "START TRANSACTION", Fault::kCutBefore, true, Kept::kNothing},
@@ -138,12 +141,15 @@ TEST_F(ConnectionCutTest, RunThatLosesItsConnectionNeverSaysDone) {
       {"getstate", "ALTER TABLE feedp", Fault::kCutAfter, false, Kept::kAnything},
       {"getstate", "COMMIT", Fault::kCutBefore, false, Kept::kNothingOrAll},
       {"getstate", "COMMIT", Fault::kCutAfter, false, Kept::kNothingOrAll},
+      {"getstate", "COMMIT", Fault::kRefuse, false, Kept::kNothingOrAll},
   };
   std::string action;
   std::string before, done;  // the database before the run, and after it ran whole
   for (const auto& c : cases) {
     const std::string name = std::string(c.action) + " at \"" + c.statement + "\", " +
-                             (c.fault == Fault::kCutBefore ? "before" : "after") + " sending";
+                             (c.fault == Fault::kCutBefore  ? "cut before sending"
+                              : c.fault == Fault::kCutAfter ? "cut after sending"
+                                                            : "refused");
     if (action != c.action) {
       action = c.action;
       prepare(action);
@@ -154,7 +160,13 @@ TEST_F(ConnectionCutTest, RunThatLosesItsConnectionNeverSaysDone) {
     }
     prepare(action);
     FaultProxy proxy;
-    proxy.add(Command::kRun, c.statement, c.fault);
+    FaultProxy::Rule rule;
+    rule.text = c.statement;
+    rule.fault = c.fault;
+    // What a server answers when its storage refuses the commit.
+    rule.errorCode = 1180;
+    rule.errorMessage = "Got error 1 \"Operation not permitted\" during COMMIT";
+    proxy.add(rule);
     RunResult r = run(action, &proxy);
     const std::string log = normalizeLog(r.out);
     const std::string now = databaseContent();
