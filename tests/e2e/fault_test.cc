@@ -16,17 +16,12 @@ namespace {
 
 const char kDate[] = "2021-01-05";
 
-std::string source(const std::string& relative) {
-  return std::string(FEEDBRIDGE_SOURCE_DIR) + "/" + relative;
-}
-
 // A pen group document with `count` records named "<prefix><n>".
 std::string penGroupDocument(int count, const std::string& prefix) {
   std::string doc = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<DataXML><Head/>\n";
   for (int i = 0; i < count; ++i) {
     doc += "<Record><FarmCode>F01</FarmCode><Group_Name>" + prefix + std::to_string(i) +
-           "</Group_Name><RealCowAmount>" + std::to_string(i % 90) +
-           "</RealCowAmount></Record>\n";
+           "</Group_Name><RealCowAmount>" + std::to_string(i % 90) + "</RealCowAmount></Record>\n";
   }
   return doc + "</DataXML>";
 }
@@ -115,20 +110,25 @@ TEST_F(FaultTest, DroppedStagingTableFailsTheImport) {
 }
 
 TEST_F(FaultTest, ExportToATargetThatCannotBeWritten) {
-  // A 0555 directory stops an ordinary user; root writes anywhere but into
-  // a read-only file system such as /sys.
-  std::string target;
-  if (geteuid() == 0) {
-    target = "/sys/feedbridge-out.xml";
-  } else {
+  writeFile(bridge_.path() + "file", "x");
+  std::vector<std::pair<std::string, std::string>> cases = {
+      {bridge_.path() + "file/out.xml", "not a directory"},
+      {bridge_.path(), "is a directory"},
+  };
+  // Root writes into any directory, whatever its mode.
+  if (geteuid() != 0) {
     std::string dir = bridge_.path() + "readonly/";
     mkdir(dir.c_str(), 0555);
-    target = dir + "out.xml";
+    cases.emplace_back(dir + "out.xml", "permission denied");
   }
-  RunResult r = run({"-a", "getdata", "-p", target, "-d", kDate});
-  EXPECT_EQ("[E]  输入的保存路径不存在，请核对 open " + target + ": permission denied\n",
-            normalizeLog(r.out));
-  EXPECT_NE(0, access(target.c_str(), F_OK));
+  for (const auto& [target, reason] : cases) {
+    RunResult r = run({"-a", "getdata", "-p", target, "-d", kDate});
+    EXPECT_EQ("[E]  输入的保存路径不存在，请核对 open " + target + ": " + reason + "\n",
+              normalizeLog(r.out))
+        << target;
+  }
+  EXPECT_NE(0, access((bridge_.path() + "readonly/out.xml").c_str(), F_OK));
+  EXPECT_EQ("x", readFile(bridge_.path() + "file"));
 }
 
 TEST_F(FaultTest, HostileValuesAreStagedAsPlainText) {
@@ -174,11 +174,13 @@ TEST_F(FaultTest, BytesXmlCannotCarryStopTheReader) {
     std::string body;
     std::string error;
   } cases[] = {
-      {"<Record><Group_Name>a\x01" "b</Group_Name></Record>",
+      {"<Record><Group_Name>a\x01"
+       "b</Group_Name></Record>",
        "XML syntax error on line 1: illegal character code U+0001"},
       {"<Record><Group_Name>a&#1;b</Group_Name></Record>",
        "XML syntax error on line 1: illegal character code U+0001"},
-      {"<Record><Group_Name>a\xff" "b</Group_Name></Record>",
+      {"<Record><Group_Name>a\xff"
+       "b</Group_Name></Record>",
        "XML syntax error on line 1: invalid UTF-8"},
   };
   for (const auto& c : cases) {
