@@ -18,7 +18,8 @@ namespace feedbridge::test {
 // statement back until the test lets it go, or answers it with an error of
 // its own. It listens on 127.0.2.n:3326, n being the last number of the test
 // server's address, so that tests against different servers never share it;
-// the bridge always connects to port 3326 of its host.
+// the bridge always connects to port 3326 of its host. One proxy at a time,
+// then.
 //
 // The proxy reads the client/server packet framing and nothing that TLS or
 // compression would hide: it strips both from the server's greeting, and a
