@@ -246,4 +246,24 @@ void CaptureStdout::restore() {
   }
 }
 
+LimitedLogin::LimitedLogin(const std::string& grants) {
+  sqlExec(
+      "DROP USER IF EXISTS 'feedbridge_limited'@'%';"
+      "CREATE USER 'feedbridge_limited'@'%' IDENTIFIED BY 'limited';"
+      "GRANT " +
+      grants + " TO 'feedbridge_limited'@'%'");
+}
+
+LimitedLogin::~LimitedLogin() { sqlExec("DROP USER IF EXISTS 'feedbridge_limited'@'%'"); }
+
+std::string LimitedLogin::ini(const std::string& extra) {
+  return "[database]\nHost = " + testDbHost() +
+         "\nUser = feedbridge_limited\nPassword = limited\n" + extra;
+}
+
+std::string LimitedLogin::maskAddress(const std::string& log) {
+  static const std::regex kLogin("'feedbridge_limited'@'[^']*'");
+  return std::regex_replace(log, kLogin, "'feedbridge_limited'@'client'");
+}
+
 }  // namespace feedbridge::test

@@ -100,6 +100,23 @@ class CaptureStdout {
   int saved_ = -1;
 };
 
+// A second login on the test server, 'feedbridge_limited'@'%', holding
+// only the privileges given (such as "SELECT, DELETE ON feedhall2.*"), as
+// farms set their logins up; dropped again when the object goes away.
+class LimitedLogin {
+ public:
+  explicit LimitedLogin(const std::string& grants);
+  ~LimitedLogin();
+  LimitedLogin(const LimitedLogin&) = delete;
+  LimitedLogin& operator=(const LimitedLogin&) = delete;
+
+  // An app.ini body that logs in as it, plus `extra` lines.
+  static std::string ini(const std::string& extra);
+  // `log` with the address by which the server names the login written as
+  // 'client': 'feedbridge_limited'@'client'.
+  static std::string maskAddress(const std::string& log);
+};
+
 }  // namespace feedbridge::test
 
 #endif  // FEEDBRIDGE_TESTS_DB_UTIL_H_

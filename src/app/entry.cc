@@ -1,5 +1,6 @@
 #include "app/entry.h"
 
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -26,9 +27,8 @@ void setupDatabase() {
               s.ShowSqllog);
 }
 
-}  // namespace
-
-int run(int argc, char** argv) {
+// The start-up steps and the action; see run().
+int start(int argc, char** argv) {
   platform::setCommandLine(argc, argv);
   // The recorded words are UTF-8 on every system, also where argv is not.
   const std::vector<std::string>& words = platform::commandLine();
@@ -53,6 +53,22 @@ int run(int argc, char** argv) {
   FarmCode = setting::DatabaseSetting.FarmCode;
   SelectApi();
   return 0;
+}
+
+}  // namespace
+
+int run(int argc, char** argv) {
+  // Whatever escapes (std::bad_alloc on a file too large for memory) ends
+  // the run as a fatal failure, after the stack is unwound: an import's
+  // transaction is then rolled back on the way up, and the caller sees a
+  // line and exit status 1 rather than a process that vanished.
+  try {
+    return start(argc, argv);
+  } catch (const std::exception& e) {
+    fatal(std::string("stopped by an unexpected error: ") + e.what());
+  } catch (...) {
+    fatal("stopped by an unexpected error");
+  }
 }
 
 }  // namespace feedbridge::app

@@ -297,8 +297,9 @@ Error checkPacketLimit(Connection& conn, size_t bytes) {
   if (!asked.ok()) return asked;
   if (bytes <= limit) return Error();
   return Error("record of " + std::to_string(bytes) +
-               " bytes exceeds the server's packet limit (max_allowed_packet = " +
-               std::to_string(limit) + " bytes)");
+                   " bytes exceeds the server's packet limit (max_allowed_packet = " +
+                   std::to_string(limit) + " bytes)",
+               ER_NET_PACKET_TOO_LARGE);
 }
 
 Error prepareAndExecute(Connection& conn, std::string_view sql,

@@ -141,10 +141,11 @@ size_t executeRowBytes(const std::vector<std::string>& row);
 inline constexpr size_t kExecuteHeadBytes = 12;
 size_t executePacketBytes(std::span<const std::vector<std::string>> rows);
 
-// Fails, with a text that names both sizes, when a command of `bytes` bytes
-// is larger than the server's max_allowed_packet: the server would drop the
-// connection on receiving it, taking the transaction with it. Asks the
-// server only for commands larger than any server's smallest limit.
+// Fails, with a text that names both sizes and the server's own code for a
+// packet too large (1153), when a command of `bytes` bytes is larger than
+// the server's max_allowed_packet: the server would drop the connection on
+// receiving it, taking the transaction with it. Asks the server only for
+// commands larger than any server's smallest limit.
 Error checkPacketLimit(Connection& conn, size_t bytes);
 
 }  // namespace feedbridge::db

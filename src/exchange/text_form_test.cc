@@ -31,5 +31,23 @@ TEST(TextFormTest, OtherImportDocuments) {
   EXPECT_EQ(textForm(feeds), "{{ } {     } [{   C        }]}");
 }
 
+TEST(TextFormTest, LimitCutsAtACharacterBoundaryAndMarksTheCut) {
+  Feedgdailycost doc;
+  doc.Head.SystemCode = "ab\xe7\x89\x9b";  // "ab" and a three-byte character
+  doc.Record.resize(1000);
+  const std::string full = textForm(doc);
+  const struct {
+    std::size_t limit;
+    std::string expected;
+  } kCases[] = {
+      {full.size(), full},
+      {full.size() - 1, full.substr(0, full.size() - 1) + "...(cut)"},
+      {8, "{{ } {ab...(cut)"},
+      {9, "{{ } {ab...(cut)"},  // inside the character: cut before it
+      {11, "{{ } {ab\xe7\x89\x9b...(cut)"},
+  };
+  for (const auto& c : kCases) EXPECT_EQ(c.expected, textForm(doc, c.limit)) << c.limit;
+}
+
 }  // namespace
 }  // namespace feedbridge::exchange

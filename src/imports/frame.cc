@@ -10,6 +10,7 @@
 
 #include "db/engine.h"
 #include "db/session.h"
+#include "db/value_errors.h"
 #include "exchange/documents.h"
 #include "exchange/text_form.h"
 #include "exchange/xml_reader.h"
@@ -28,41 +29,69 @@ constexpr size_t kStagingRun = 1000;
 // again. Nothing of such a run remains, so running it again is safe.
 constexpr int kDeadlockAttempts = 4;
 
-// Holds the last outcome of a run and ends its transaction by the policy:
-// explicitly through finish(), or from the destructor when the run stops
-// any other way, so the transaction never outlives the run.
+// The longest text form of a refused pen group document that its log line
+// carries; the rest is cut, so a large file cannot make a line of megabytes.
+constexpr size_t kTextFormLimit = 4096;
+
+// Decides how a run ends and ends its transaction: explicitly through
+// finish(), or from the destructor when the run stops any other way (an
+// exception on its way up), which keeps nothing of it.
 class EndStep {
  public:
   EndStep(db::Session& session, EndPolicy policy) : session_(session), policy_(policy) {}
   ~EndStep() {
+    if (finished_) return;
+    // A run that did not reach its end step is failed: never commit half
+    // of it. The session's own destructor closes it should this throw.
     try {
-      finish();
+      session_.rollback();
+      session_.close();
     } catch (...) {
-      // The session's own destructor still closes it, which rolls back.
     }
   }
   EndStep(const EndStep&) = delete;
   EndStep& operator=(const EndStep&) = delete;
 
-  // Every step overwrites the last outcome with its own.
-  void record(Error outcome) { last_ = std::move(outcome); }
+  // A step whose failure fails the run: the begin, the delete, every merge
+  // statement but the dropped one, a staging INSERT refused for a reason
+  // other than its record's values. The first failure is the run's error.
+  void fail(const Error& outcome) {
+    if (!outcome.ok() && failure_.ok()) failure_ = outcome;
+  }
 
-  // Commits or rolls back, then closes the session; runs once. A failed
-  // commit or roll-back is not reported. Returns the last outcome, or the
-  // loss when the server ended the transaction by itself: then nothing of
-  // the run was kept, whatever the policy.
+  // The exchange file cannot be read whole: nothing of the run may stay,
+  // whatever the policy.
+  void refuse(const Error& reason) {
+    refused_ = true;
+    fail(reason);
+  }
+
+  // Ends the transaction by the policy, then closes the session; runs once.
+  // A failed run of a commit-on-success import logs "__error:" and rolls
+  // back, as does a refused file in every import; otherwise the run is
+  // committed (the pen group import commits what succeeded even after a
+  // failure). A commit that fails, or whose answer never came, is logged
+  // and becomes the run's error. Returns the run's error: the first
+  // failure, the failed commit, or the error that ended the transaction
+  // when the server ended it by itself.
   Error finish() {
-    if (finished_) return last_;
+    if (finished_) return failure_;
     finished_ = true;
-    if (policy_ == EndPolicy::kCommitOnSuccess && !last_.ok()) {
-      logError("__error:", {last_.text()});
+    const bool lostBefore = session_.transactionLost();
+    if (!failure_.ok() && (policy_ == EndPolicy::kCommitOnSuccess || refused_)) {
+      if (policy_ == EndPolicy::kCommitOnSuccess) logError("__error:", {failure_.text()});
       session_.rollback();
     } else {
+      // After a loss the commit is not sent and gives the loss's error,
+      // which the failed statement has logged already.
       Error committed = session_.commit();
-      if (session_.transactionLost()) last_ = committed;
+      if (!committed.ok()) {
+        if (!lostBefore || failure_.ok()) logError("commit err", {committed.text()});
+        failure_ = committed;
+      }
     }
     session_.close();
-    return last_;
+    return failure_;
   }
 
   // Ends a run that is going to be started again: the server has already
@@ -76,7 +105,8 @@ class EndStep {
  private:
   db::Session& session_;
   EndPolicy policy_;
-  Error last_;
+  Error failure_;
+  bool refused_ = false;
   bool finished_ = false;
 };
 
@@ -115,24 +145,27 @@ Error attemptImport(const ImportAction<Document>& action, const Request& request
     return true;
   };
 
-  // A failed begin is not logged: every statement then runs by itself and
-  // fails or succeeds on its own, and the last outcome tells the end step.
-  end.record(session.begin());
+  // A failed begin is not logged: every statement then runs by itself, and
+  // the run fails with the begin's error.
+  end.fail(session.begin());
 
   Error e = session.exec(action.deleteSql, {request.date});
   if (!e.ok()) logError(action.deleteMessage, {e.text()});
-  end.record(e);
+  end.fail(e);
   if (lost()) return *again ? Error() : end.finish();
 
+  // The file is opened, read and parsed, each failure logged as it comes;
+  // the first of them refuses the file.
+  Error unread;
   platform::File file;
   e = platform::File::openForReading(request.path, &file);
   if (!e.ok()) logError("os.Open err", {e.text()});
-  end.record(e);
+  if (unread.ok()) unread = e;
 
   std::string bytes;
   e = readExchangeFile(file, request.path, &bytes);
   if (!e.ok()) logError("f.Read err", {e.text()});
-  end.record(e);
+  if (unread.ok()) unread = e;
   file.close();
 
   // The document is parsed with one zero byte behind the file's bytes: a cut
@@ -143,16 +176,26 @@ Error attemptImport(const ImportAction<Document>& action, const Request& request
   Document document;
   e = exchange::readDocument(bytes, &document);
   if (!e.ok() && action.logParseFailure) {
-    logError("xml.Unmarshal err", {e.text(), exchange::textForm(document)});
+    logError("xml.Unmarshal err", {e.text(), exchange::textForm(document, kTextFormLimit)});
   }
-  end.record(e);
+  if (unread.ok()) unread = e;
   // The records hold copies of their values; the file's bytes can go.
   std::string().swap(bytes);
+
+  // A document that cannot be read whole is not imported in part: none of
+  // its records is staged, no merge runs, and the delete is rolled back.
+  if (!unread.ok()) {
+    logError("exchange file not imported", {request.path + ":", unread.text()});
+    end.refuse(unread);
+    return end.finish();
+  }
 
   // One staging INSERT per record, in document order. The session sends runs
   // of them to the server together; every record still gets its own outcome,
   // log line and SQL log entry, in order. The argument lists are built a run
-  // at a time so that a large document never holds them all at once.
+  // at a time so that a large document never holds them all at once. A
+  // record refused for its own values is left out and the run goes on; any
+  // other refusal fails the run.
   const auto& records = document.Record;
   std::vector<std::vector<std::string>> run;
   for (size_t first = 0; first < records.size(); first += kStagingRun) {
@@ -162,8 +205,9 @@ Error attemptImport(const ImportAction<Document>& action, const Request& request
       run.push_back(action.stagingArgs(request.date, records[first + i]));
     }
     session.execBatch(action.stagingSql, run, [&](size_t, const Error& outcome) {
-      if (!outcome.ok()) logError(action.stagingMessage, {outcome.text()});
-      end.record(outcome);
+      if (outcome.ok()) return;
+      logError(action.stagingMessage, {outcome.text()});
+      if (!db::isValueError(outcome)) end.fail(outcome);
     });
     if (lost()) return *again ? Error() : end.finish();
   }
@@ -174,7 +218,7 @@ Error attemptImport(const ImportAction<Document>& action, const Request& request
     e = session.exec(merge.sql, args);
     if (!merge.failMessage.empty()) {
       if (!e.ok()) logError(merge.failMessage, {e.text()});
-      end.record(e);
+      end.fail(e);
     }
     if (lost()) return *again ? Error() : end.finish();
   }

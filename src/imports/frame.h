@@ -11,17 +11,19 @@
 
 namespace feedbridge::imports {
 
-// How the end step of an import ends its transaction.
+// How the end step of an import ends its transaction when a step failed.
+// A run without a failure is committed, a refused file is rolled back, by
+// either policy.
 enum class EndPolicy {
-  kCommitOnSuccess,  // roll back, logging "__error:", when the last outcome failed
-  kAlwaysCommit,     // commit whatever the last outcome holds
+  kCommitOnSuccess,  // roll back, logging "__error:", when any step failed
+  kAlwaysCommit,     // commit whatever succeeded, and still report the failure
 };
 
 // One merge statement of an import, run after the staging INSERTs.
 struct MergeStatement {
   std::string_view sql;
-  // Logged with the error when the statement fails. Empty: the outcome is
-  // dropped, neither logged nor kept as the last outcome.
+  // Logged with the error when the statement fails, which fails the run.
+  // Empty: the outcome is dropped, neither logged nor failing the run.
   std::string_view failMessage;
   bool takesDate = true;  // the one argument is the working date
 };
@@ -44,10 +46,15 @@ struct ImportAction {
 // Runs one import of the exchange file at the request's path under its date, in
 // one transaction: delete the date's staged rows, read and parse the file,
 // stage every record, run the merge statements, then the end step. A failed
-// step is logged and the next one runs. Returns no error, or the last
-// outcome's error when the end step found one (the final statement failed,
-// or the database could not be reached); what stays in the database is
-// decided by the action's policy alone.
+// step is logged and the next one runs, with two exceptions: a file that
+// cannot be opened, read or parsed whole is refused (logged with its path,
+// nothing of it staged, no merge run, the delete rolled back), and once the
+// server has ended the transaction (a lost connection, a deadlock victim)
+// no further statement is sent. A staging INSERT refused for its record's
+// own values (db::isValueError) leaves that record out; every other failed
+// statement, the begin and the commit included, fails the run. Returns no
+// error, or the run's error: its first failure, or the failed commit.
+// What stays in the database is decided by the action's policy.
 template <typename Document>
 Error runImport(const ImportAction<Document>& action, const Request& request);
 

@@ -8,10 +8,15 @@ namespace feedbridge::imports {
 
 // The three imports. Each stages the records of the exchange file at the
 // request's path under its date and merges them into the mixing system's
-// tables, in one transaction, logging every failed step and going on.
-// Returns no error, or the error of the final statement when it failed (the
-// recipe and feed imports have then rolled the whole run back; the pen group
-// import has committed what succeeded).
+// tables, in one transaction, logging every failed step (runImport() in
+// frame.h). Returns no error when the run was committed with nothing failed
+// but records refused for their own values. Otherwise returns the run's
+// error: a failed statement, a file that cannot be read whole, a failed or
+// unanswered commit, or the error by which the server ended the transaction
+// (a lost connection, a deadlock that outlasted the retries). The recipe
+// and feed imports have then rolled the whole run back; the pen group
+// import has committed what succeeded, unless the file was refused or the
+// transaction lost.
 Error sendDataRecipe(const Request& request);  // recipes and their feed lines
 Error sendDataFeed(const Request& request);    // feeds
 Error feedGDailyCost(const Request& request);  // pen groups

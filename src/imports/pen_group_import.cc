@@ -43,8 +43,8 @@ Error feedGDailyCost(const Request& request) {
       .stagingMessage = "insert err",
       .stagingArgs = stagingArgs<exchange::Vdl_feedgdailycost>,
       .merges = kPenGroupMerges,
-      // Always committed, with whatever succeeded; a failed final statement
-      // is still reported to the caller.
+      // Committed with whatever succeeded, also after a failed statement,
+      // which is still reported to the caller.
       .policy = EndPolicy::kAlwaysCommit,
   }, request);
 }

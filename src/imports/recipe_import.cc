@@ -17,7 +17,7 @@ namespace {
 // REMARK names the herd platform on purpose: it marks them as the platform's.
 const MergeStatement kRecipeMerges[] = {
     // Templates marked deleted give up their name and platform mapping. Its
-    // outcome is dropped: it does not decide the end step.
+    // outcome is dropped: a failure is neither logged nor fails the run.
     {"UPDATE feedtemplet SET TNAME=CONCAT(LEFT(TNAME,4),'_del'),\n"
      "feedtempletCode=NULL,vdlFeedtempletName=NULL WHERE isDelete=1",
      "", false},
@@ -69,7 +69,7 @@ const MergeStatement kRecipeMerges[] = {
      "SELECT RecipeCode FROM vdl_senddatarecipe WHERE  getDate=? GROUP BY RecipeCode\n"
      ")",
      "UPDATE ftdetail err"},
-    // The final statement: its outcome alone decides commit or roll-back.
+    // The final statement.
     {"INSERT INTO ftdetail(FTID,FID,FWEIGHT,packageSumWeight,sort,autosecond,autosecondname,"
      "feedgroup,fname)\n"
      "SELECT ft.id,(SELECT id FROM feed WHERE feed.feedCode = xf.FeedCode LIMIT 1) "

@@ -1,32 +1,64 @@
 #include "schema/getstate.h"
 
+#include <algorithm>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "db/engine.h"
+#include "db/query.h"
 #include "db/session.h"
+#include "platform/log.h"
+#include "platform/text.h"
 
 namespace feedbridge::schema {
 
 namespace {
 
-// Each statement is sent as a line feed, a tab, the statement and a line
-// feed; the SQL log shows them so. The column comments name the herd
-// platform on purpose: the mixing system's screens show them as they are.
-const char* const kStatements[] = {
-    "\n\tALTER TABLE feed ADD COLUMN vdlFeedName VARCHAR(50) DEFAULT NULL COMMENT "
-    "'Velora饲料名称'\n",
-    "\n\tALTER TABLE feedp ADD COLUMN vdlFeedpName VARCHAR(50) DEFAULT NULL COMMENT "
-    "'Velora栏舍名称'\n",
-    "\n\tALTER TABLE feedtemplet ADD COLUMN feedtempletCode VARCHAR(50) DEFAULT NULL COMMENT "
-    "'Velora配方模板编码'\n",
-    "\n\tALTER TABLE feedtemplet ADD COLUMN vdlFeedtempletName VARCHAR(50) DEFAULT NULL COMMENT "
-    "'Velora配方模板名称'\n",
+// One mapping column and the statement that adds it. Each statement is sent
+// as a line feed, a tab, the statement and a line feed; the SQL log shows
+// them so. The column comments name the herd platform on purpose: the
+// mixing system's screens show them as they are.
+struct MappingColumn {
+  const char* table;
+  const char* column;
+  const char* statement;
 };
+const MappingColumn kColumns[] = {
+    {"feed", "vdlFeedName",
+     "\n\tALTER TABLE feed ADD COLUMN vdlFeedName VARCHAR(50) DEFAULT NULL COMMENT "
+     "'Velora饲料名称'\n"},
+    {"feedp", "vdlFeedpName",
+     "\n\tALTER TABLE feedp ADD COLUMN vdlFeedpName VARCHAR(50) DEFAULT NULL COMMENT "
+     "'Velora栏舍名称'\n"},
+    {"feedtemplet", "feedtempletCode",
+     "\n\tALTER TABLE feedtemplet ADD COLUMN feedtempletCode VARCHAR(50) DEFAULT NULL COMMENT "
+     "'Velora配方模板编码'\n"},
+    {"feedtemplet", "vdlFeedtempletName",
+     "\n\tALTER TABLE feedtemplet ADD COLUMN vdlFeedtempletName VARCHAR(50) DEFAULT NULL COMMENT "
+     "'Velora配方模板名称'\n"},
+};
+
+// The columns of the three tables as the server lists them now. Column
+// names are compared without letter case, as the server does.
+Error presentColumns(db::Engine& engine, std::vector<std::string>* out) {
+  db::QueryResult result;
+  Error e = db::query(engine,
+                      "SELECT TABLE_NAME,COLUMN_NAME FROM information_schema.COLUMNS "
+                      "WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME IN (?,?,?)",
+                      {"feed", "feedp", "feedtemplet"}, &result);
+  if (!e.ok()) return e;
+  for (size_t row = 0; row < result.rowCount(); ++row) {
+    out->push_back(result.value(row, 0) + "." + platform::lowerCase(result.value(row, 1)));
+  }
+  return Error();
+}
 
 }  // namespace
 
 Error getstate() {
-  db::Session session(*db::engine());
+  db::Engine& engine = *db::engine();
+  db::Session session(engine);
   Error last = session.begin();
   if (!last.ok()) {
     // Nothing can have reached the database: say so rather than report a
@@ -34,16 +66,51 @@ Error getstate() {
     session.close();
     return last;
   }
-  for (const char* statement : kStatements) last = session.exec(statement);
+  // Each statement's failure is kept for the look-up below: on a prepared
+  // database every statement fails, by design, and that is no failure.
+  Error outcomes[std::size(kColumns)];
+  for (size_t i = 0; i < std::size(kColumns); ++i) {
+    outcomes[i] = session.exec(kColumns[i].statement);
+    last = outcomes[i];
+  }
   // The server has already committed every ALTER TABLE that succeeded; the
-  // end step only closes the transaction that begin() opened.
+  // end step only closes the transaction that begin() opened, and the last
+  // statement's outcome chooses how.
   if (!last.ok()) {
     session.rollback();
   } else {
-    last = session.commit();
+    Error committed = session.commit();
+    if (!committed.ok()) {
+      logError("commit err", {committed.text()});
+      session.close();
+      return committed;
+    }
   }
   session.close();
-  return Error();
+
+  // What counts is whether the columns are there now.
+  std::vector<std::string> present;
+  Error e = presentColumns(engine, &present);
+  if (!e.ok()) {
+    logError("getstate cannot look the mapping columns up", {e.text()});
+    return e;
+  }
+  Error missing;
+  for (size_t i = 0; i < std::size(kColumns); ++i) {
+    const std::string name =
+        std::string(kColumns[i].table) + "." + platform::lowerCase(kColumns[i].column);
+    if (std::find(present.begin(), present.end(), name) != present.end()) continue;
+    const std::string why = outcomes[i].ok() ? "its statement succeeded but the column is not there"
+                                             : outcomes[i].text();
+    logError("mapping column not added",
+             {std::string(kColumns[i].table) + "." + kColumns[i].column + ":", why});
+    if (missing.ok()) {
+      missing = Error(std::string("column ") + kColumns[i].table + "." + kColumns[i].column +
+                          " is missing: " + why,
+                      outcomes[i].code());
+    }
+  }
+  return missing;
 }
 
 }  // namespace feedbridge::schema

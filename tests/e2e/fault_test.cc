@@ -190,7 +190,9 @@ TEST_F(FaultTest, BytesXmlCannotCarryStopTheReader) {
     RunResult r = run({"-a", "feedgdailycost", "-p", bridge_.path() + "in.xml", "-d", kDate});
     std::string log = normalizeLog(r.out);
     EXPECT_EQ(0u, log.rfind("[E]  xml.Unmarshal err " + c.error + " {{ DataXML} ", 0)) << log;
-    EXPECT_EQ("ok", sqlValue("SELECT GROUP_CONCAT(Group_Name) FROM vdl_feedgdailycost"));
+    // The record before the bad bytes is not imported either.
+    EXPECT_NE(std::string::npos, log.find("\n[E]  fail " + c.error + "\n")) << log;
+    EXPECT_EQ("0", sqlValue("SELECT COUNT(*) FROM vdl_feedgdailycost"));
   }
 }
 

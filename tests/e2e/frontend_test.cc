@@ -1,6 +1,5 @@
 // Runs of the built executable: start-up paths, the dispatcher and getstate.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <regex>
@@ -93,7 +92,8 @@ TEST_F(FrontendTest, MissingSettingsFileIsFatal) {
   std::smatch m;
   ASSERT_TRUE(std::regex_match(
       r.err, m,
-      std::regex(R"(\d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2} setting\.Setup, fail to parse 'conf/app\.ini': open (.*)app\.ini: no such file or directory\n)")))
+      std::regex(
+          R"(\d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2} setting\.Setup, fail to parse 'conf/app\.ini': open (.*)app\.ini: no such file or directory\n)")))
       << r.err;
 }
 
@@ -121,7 +121,8 @@ TEST_F(FrontendTest, RunawaySettingReferenceIsFatal) {
 }
 
 TEST_F(FrontendTest, ExportPathChecks) {
-  RunResult r = bridge_.run({"-a", "getdata", "-p", "/nonexistent-dir/out.xml", "-d", "2021-01-05"});
+  RunResult r =
+      bridge_.run({"-a", "getdata", "-p", "/nonexistent-dir/out.xml", "-d", "2021-01-05"});
   EXPECT_EQ(
       "[E]  输入的保存路径不存在，请核对 open /nonexistent-dir/out.xml: no such file or "
       "directory\n",
@@ -156,55 +157,10 @@ int mappingColumnCount() {
       "COLUMN_NAME IN ('vdlFeedName','vdlFeedpName','feedtempletCode','vdlFeedtempletName')"));
 }
 
-TEST_F(FrontendTest, GetstateAddsTheFourColumnsOnce) {
-  RunResult r = bridge_.run({"-a", "getstate", "-p", "/ignored/path"});
-  EXPECT_EQ("1\n", r.out);
-  EXPECT_EQ(4, mappingColumnCount());
-  EXPECT_EQ("Velora栏舍名称",
-            sqlValue("SELECT COLUMN_COMMENT FROM information_schema.COLUMNS WHERE "
-                     "TABLE_SCHEMA='feedhall2' AND TABLE_NAME='feedp' AND "
-                     "COLUMN_NAME='vdlFeedpName'"));
-  // All four exist now: every statement fails quietly, "1" all the same.
-  r = bridge_.run({"-a", "getstate"});
-  EXPECT_EQ("1\n", r.out);
-  EXPECT_EQ(4, mappingColumnCount());
-}
-
-TEST_F(FrontendTest, GetstateWithSomeColumnsPresent) {
-  sqlExec("ALTER TABLE feedp ADD COLUMN vdlFeedpName VARCHAR(50) DEFAULT NULL");
-  RunResult r = bridge_.run({"-a", "getstate"});
-  EXPECT_EQ("1\n", r.out);
-  EXPECT_EQ(4, mappingColumnCount());
-}
-
-TEST_F(FrontendTest, GetstateLogsItsSession) {
-  bridge_.writeIni(BridgeDir::iniFor("ShowSqllog = yes\n"));
-  sqlExec("ALTER TABLE feedtemplet ADD COLUMN vdlFeedtempletName VARCHAR(50) DEFAULT NULL");
-  RunResult r = bridge_.run({"-a", "getstate"});
-  std::regex entry(R"(\[feedbridge\] \[info\]  \d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2}\.\d{6} \[SQL\] )");
-  std::string text = std::regex_replace(r.out, entry, "<");
-  text = std::regex_replace(text, std::regex(R"( - [0-9.]+(ns|µs|ms|s)\n)"), "\n");
-  EXPECT_EQ(
-      "<BEGIN TRANSACTION []\n"
-      "<\n\tALTER TABLE feed ADD COLUMN vdlFeedName VARCHAR(50) DEFAULT NULL COMMENT "
-      "'Velora饲料名称'\n []\n"
-      "<\n\tALTER TABLE feedp ADD COLUMN vdlFeedpName VARCHAR(50) DEFAULT NULL COMMENT "
-      "'Velora栏舍名称'\n []\n"
-      "<\n\tALTER TABLE feedtemplet ADD COLUMN feedtempletCode VARCHAR(50) DEFAULT NULL COMMENT "
-      "'Velora配方模板编码'\n []\n"
-      "<\n\tALTER TABLE feedtemplet ADD COLUMN vdlFeedtempletName VARCHAR(50) DEFAULT NULL "
-      "COMMENT 'Velora配方模板名称'\n []\n"
-      "<ROLL BACK []\n"
-      "1\n",
-      text);
-  // The server commits each ALTER TABLE by itself; the roll-back keeps them.
-  EXPECT_EQ(4, mappingColumnCount());
-}
-
 TEST_F(FrontendTest, GetstateReportsAServerItCannotReach) {
   for (std::string ini : {std::string("[database]\nHost = 127.0.0.77\nUser = x\nPassword = y\n"),
-                          BridgeDir::iniFor("").replace(BridgeDir::iniFor("").find("Password"),
-                                                        8, "Password = `wrong`\n#")}) {
+                          BridgeDir::iniFor("").replace(BridgeDir::iniFor("").find("Password"), 8,
+                                                        "Password = `wrong`\n#")}) {
     bridge_.writeIni(ini);
     RunResult r = bridge_.run({"-a", "getstate"});
     std::string log = normalizeLog(r.out);

@@ -1,8 +1,11 @@
-// getstate on databases that are partly prepared already: every statement is
-// sent whatever the ones before it did, the missing columns are added, and
-// the SQL log shows exactly what went to the server.
+// getstate on databases that are partly prepared already, or that it may not
+// change: every statement is sent whatever the ones before it did, the
+// missing columns are added, a column still missing afterwards fails the
+// run, and the SQL log shows exactly what went to the server.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <regex>
 #include <string>
 #include <vector>
@@ -18,20 +21,25 @@ struct MappingColumn {
   const char* table;
   const char* column;
   const char* statement;
+  const char* comment;
 };
 const MappingColumn kColumns[] = {
     {"feed", "vdlFeedName",
      "\n\tALTER TABLE feed ADD COLUMN vdlFeedName VARCHAR(50) DEFAULT NULL COMMENT "
-     "'Velora饲料名称'\n"},
+     "'Velora饲料名称'\n",
+     "Velora饲料名称"},
     {"feedp", "vdlFeedpName",
      "\n\tALTER TABLE feedp ADD COLUMN vdlFeedpName VARCHAR(50) DEFAULT NULL COMMENT "
-     "'Velora栏舍名称'\n"},
+     "'Velora栏舍名称'\n",
+     "Velora栏舍名称"},
     {"feedtemplet", "feedtempletCode",
      "\n\tALTER TABLE feedtemplet ADD COLUMN feedtempletCode VARCHAR(50) DEFAULT NULL COMMENT "
-     "'Velora配方模板编码'\n"},
+     "'Velora配方模板编码'\n",
+     "Velora配方模板编码"},
     {"feedtemplet", "vdlFeedtempletName",
      "\n\tALTER TABLE feedtemplet ADD COLUMN vdlFeedtempletName VARCHAR(50) DEFAULT NULL "
-     "COMMENT 'Velora配方模板名称'\n"},
+     "COMMENT 'Velora配方模板名称'\n",
+     "Velora配方模板名称"},
 };
 
 // "table.column" of every mapping column in the database, in getstate's
@@ -49,53 +57,99 @@ std::vector<std::string> mappingColumns() {
 }
 
 // The SQL log of a run with each entry's head and duration masked: every
-// entry becomes "<statement [arguments]\n".
+// entry becomes "<statement [arguments]\n", and the query that looks the
+// columns up "<look-up\n".
 std::string maskedLog(const std::string& out) {
   static const std::regex kHead(
       R"(\[feedbridge\] \[info\]  \d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2}\.\d{6} \[SQL\] )");
   static const std::regex kTook(R"( - [0-9.]+(ns|µs|ms|s)\n)");
-  return std::regex_replace(std::regex_replace(out, kHead, "<"), kTook, "\n");
+  static const std::regex kLookUp(
+      R"(<SELECT [^\[]*information_schema[^\[]*\[feed feedp feedtemplet\]\n)");
+  return std::regex_replace(std::regex_replace(std::regex_replace(out, kHead, "<"), kTook, "\n"),
+                            kLookUp, "<look-up\n");
 }
 
-TEST(GetstateTest, EveryStatementRunsWhateverTheColumnsBefore) {
+TEST(GetstateTest, EveryStatementRunsAndTheColumnsAreLookedUpAfterwards) {
   const std::vector<std::string> kAll = {"feed.vdlFeedName", "feedp.vdlFeedpName",
                                          "feedtemplet.feedtempletCode",
                                          "feedtemplet.vdlFeedtempletName"};
   std::string fourStatements;
   for (const MappingColumn& c : kColumns)
     fourStatements += std::string("<") + c.statement + " []\n";
+  const std::string kNoFeed = "Error 1146: Table 'feedhall2.feed' doesn't exist";
+  auto denied = [](const char* table) {
+    return std::string("Error 1142: ALTER command denied to user 'feedbridge_limited'@'client' ") +
+           "for table `feedhall2`.`" + table + "`";
+  };
   const struct {
     const char* name;
-    int presentBefore;  // how many of the columns exist, from the first on
-    bool dropFeed;      // whether the table `feed` is missing
-    const char* end;    // the end step's entry
+    std::vector<int> present;  // the columns (of kColumns) there before the run
+    bool dropFeed;             // whether the table `feed` is missing
+    bool rowsOnly;             // run with a login that may not change tables
+    const char* end;           // the end step's entry
     std::vector<std::string> after;
+    std::string outcome;  // the log lines after the look-up, or the result line
   } kCases[] = {
-      {"none", 0, false, "COMMIT", kAll},
-      {"first", 1, false, "COMMIT", kAll},
-      {"first and second", 2, false, "COMMIT", kAll},
-      {"all but the fourth", 3, false, "COMMIT", kAll},
-      {"all", 4, false, "ROLL BACK", kAll},
+      {"none", {}, false, false, "COMMIT", kAll, "1\n"},
+      {"first", {0}, false, false, "COMMIT", kAll, "1\n"},
+      {"first and second", {0, 1}, false, false, "COMMIT", kAll, "1\n"},
+      {"only the second", {1}, false, false, "COMMIT", kAll, "1\n"},
+      {"all but the fourth", {0, 1, 2}, false, false, "COMMIT", kAll, "1\n"},
+      {"only the fourth", {3}, false, false, "ROLL BACK", kAll, "1\n"},
+      {"all", {0, 1, 2, 3}, false, false, "ROLL BACK", kAll, "1\n"},
       {"table feed missing",
-       0,
+       {},
        true,
+       false,
        "COMMIT",
-       {"feedp.vdlFeedpName", "feedtemplet.feedtempletCode", "feedtemplet.vdlFeedtempletName"}},
+       {"feedp.vdlFeedpName", "feedtemplet.feedtempletCode", "feedtemplet.vdlFeedtempletName"},
+       "[E]  mapping column not added feed.vdlFeedName: " + kNoFeed +
+           "\n[E]  fail column feed.vdlFeedName is missing: " + kNoFeed + "\n"},
+      {"login that may not ALTER",
+       {1},
+       false,
+       true,
+       "ROLL BACK",
+       {"feedp.vdlFeedpName"},
+       "[E]  mapping column not added feed.vdlFeedName: " + denied("feed") +
+           "\n[E]  mapping column not added feedtemplet.feedtempletCode: " + denied("feedtemplet") +
+           "\n[E]  mapping column not added feedtemplet.vdlFeedtempletName: " +
+           denied("feedtemplet") +
+           "\n[E]  fail column feed.vdlFeedName is missing: " + denied("feed") + "\n"},
   };
-  BridgeDir bridge(BridgeDir::iniFor("ShowSqllog = true\n"));
+  // A login of the mixing system's kind: it may read and change rows, not
+  // tables.
+  LimitedLogin rowsOnly("SELECT, INSERT, UPDATE, DELETE ON feedhall2.*");
+  BridgeDir bridge;
   for (const auto& c : kCases) {
     resetDatabase(false);
-    for (int i = 0; i < c.presentBefore; ++i) {
+    for (int i : c.present) {
       sqlExec(std::string("ALTER TABLE ") + kColumns[i].table + " ADD COLUMN " +
               kColumns[i].column + " VARCHAR(50) DEFAULT NULL");
     }
     if (c.dropFeed) sqlExec("DROP TABLE feed");
-    RunResult r = bridge.run({"-a", "getstate"});
-    EXPECT_EQ("<BEGIN TRANSACTION []\n" + fourStatements + "<" + c.end + " []\n1\n",
-              maskedLog(r.out))
+    bridge.writeIni(c.rowsOnly ? LimitedLogin::ini("ShowSqllog = true\n")
+                               : BridgeDir::iniFor("ShowSqllog = true\n"));
+    // getstate checks no path: a -p naming nothing is ignored.
+    RunResult r = bridge.run({"-a", "getstate", "-p", "/no/such/dir/x"});
+    EXPECT_EQ(
+        "<BEGIN TRANSACTION []\n" + fourStatements + "<" + c.end + " []\n<look-up\n" + c.outcome,
+        LimitedLogin::maskAddress(normalizeLog(maskedLog(r.out))))
         << c.name;
     EXPECT_EQ("", r.err) << c.name;
+    EXPECT_EQ(0, r.status) << c.name;
     EXPECT_EQ(c.after, mappingColumns()) << c.name;
+    // A column that this run added carries its comment.
+    for (int i = 0; i < static_cast<int>(std::size(kColumns)); ++i) {
+      if (c.dropFeed || c.rowsOnly || std::count(c.present.begin(), c.present.end(), i) > 0) {
+        continue;
+      }
+      EXPECT_EQ(kColumns[i].comment,
+                sqlValue(std::string("SELECT COLUMN_COMMENT FROM information_schema.COLUMNS "
+                                     "WHERE TABLE_SCHEMA='feedhall2' AND TABLE_NAME='") +
+                         kColumns[i].table + "' AND COLUMN_NAME='" + kColumns[i].column + "'"))
+          << c.name << " " << kColumns[i].column;
+    }
   }
   resetDatabase(true);
 }

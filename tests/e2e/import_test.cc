@@ -2,9 +2,12 @@
 // against the test server: the staged rows, the mixing system's tables, the
 // log lines and the result line.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <ctime>
+#include <memory>
 #include <regex>
 #include <string>
 #include <vector>
@@ -26,15 +29,6 @@ const char kRecipeInsertText[] =
     "RecipeType,FeedCode,FeedName,DryMatter,JiaobanTime,JiaobanOrder,BDWeight,BDTime,FeedWeight,"
     "FeedWeightRate,StartDate,LastAdjDate,FDate,DStatus,UserName,UserTrueName\n"
     " ) VALUES ( ?,NOW(),?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,? ) ";
-
-// The parse failure line of pen_groups_cut.xml, cut inside its third record:
-// the error, then the document as the reader left it, every value of the
-// head and of the two complete records (28 values each) separated by blanks.
-const std::string kCutLog =
-    "[E]  xml.Unmarshal err XML syntax error on line 7: expected attribute name in element "
-    "{{ DataXML} {Velora   F01 3 } [{1" +
-    std::string(8, ' ') + "Pen A 10" + std::string(18, ' ') + "} {" + std::string(8, ' ') +
-    "Pen B 20" + std::string(18, ' ') + "}]}\n";
 
 std::string fixture(const std::string& name) {
   return std::string(FEEDBRIDGE_SOURCE_DIR) + "/tests/fixtures/imports/" + name;
@@ -109,6 +103,24 @@ Rows stagedKeys(const Action& a) {
                  a.table + " ORDER BY getDate," + a.key);
 }
 
+// A pen group document of `count` records "Pen 1" to "Pen <count>"; the
+// records numbered in `bad` carry a cow count that the server refuses.
+std::string penGroupDocument(int count, const std::vector<int>& bad) {
+  std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<DataXML>\n";
+  for (int i = 1; i <= count; ++i) {
+    bool refused = std::find(bad.begin(), bad.end(), i) != bad.end();
+    xml += "  <Record><GDailyCostListID>" + std::to_string(i) +
+           "</GDailyCostListID><Group_Name>Pen " + std::to_string(i) +
+           "</Group_Name><RealCowAmount>" + (refused ? "many" : std::to_string(i % 90)) +
+           "</RealCowAmount></Record>\n";
+  }
+  return xml + "</DataXML>";
+}
+
+const char kManyCows[] =
+    "[E]  insert err Error 1366: Incorrect integer value: 'many' for column "
+    "`feedhall2`.`vdl_feedgdailycost`.`RealCowAmount` at row 1\n";
+
 // ---------------------------------------------------------------------------
 // The frame
 
@@ -120,46 +132,97 @@ TEST_F(ImportTest, EmptyDocumentReplacesTheDatesRowsWithNothing) {
   }
 }
 
-TEST_F(ImportTest, EmptyFileLogsTheReadAndGoesOn) {
-  const std::string kRead = "[E]  f.Read err EOF\n";
-  const std::string logs[] = {
-      kRead + "1\n",
-      kRead + "1\n",
-      kRead +
-          "[E]  xml.Unmarshal err XML syntax error on line 1: illegal character code U+0000 "
-          "{{ } {     } []}\n1\n",
+// A document that cannot be read whole is not imported in part: nothing of
+// it is staged, no merge runs, the date's staged rows stay as they were, and
+// the run fails. The pen group import also logs the document as the reader
+// left it.
+TEST_F(ImportTest, DocumentThatCannotBeReadWholeIsRefused) {
+  // What the pen group import shows of a document cut after one record that
+  // holds a FarmCode only.
+  const std::string kOneRecordForm = "{{ DataXML} {     } [{   F01" + std::string(24, ' ') + "}]}";
+  std::string utf16 = "\xff\xfe";
+  for (char c : std::string("<DataXML><Record><FarmCode>F01</FarmCode></Record></DataXML>")) {
+    utf16 += c;
+    utf16 += '\0';
+  }
+  const std::string kNoRoot = "{{ } {     } []}";
+  const struct {
+    const char* name;
+    std::string file;  // a fixture, or the bytes of a file when `bytes`
+    bool bytes;
+    std::string readError;  // empty: the file was read
+    std::string error;      // the reader's
+    std::string penForm;    // the text form the pen group import logs
+  } kCases[] = {
+      {"empty file", "empty_file.xml", false, "EOF",
+       "XML syntax error on line 1: illegal character code U+0000", kNoRoot},
+      {"wrong root", "wrong_root.xml", false, "", "expected element type <DataXML> but have <Data>",
+       kNoRoot},
+      {"cut in transfer", "pen_groups_cut.xml", false, "",
+       "XML syntax error on line 7: expected attribute name in element",
+       "{{ DataXML} {Velora   F01 3 } [{1" + std::string(8, ' ') + "Pen A 10" +
+           std::string(18, ' ') + "} {" + std::string(8, ' ') + "Pen B 20" + std::string(18, ' ') +
+           "}]}"},
+      {"refused character reference",
+       "<DataXML><Record><FarmCode>F01</FarmCode></Record>"
+       "<Record><FarmCode>a&#1;b</FarmCode></Record></DataXML>",
+       true, "", "XML syntax error on line 1: illegal character code U+0001", kOneRecordForm},
+      {"UTF-16", utf16, true, "", "XML syntax error on line 1: invalid UTF-8", kNoRoot},
+      {"unknown encoding",
+       "<?xml version=\"1.0\" encoding=\"KOI8-R\"?>\n"
+       "<DataXML><Record><FarmCode>F01</FarmCode></Record></DataXML>",
+       true, "", "xml: encoding \"KOI8-R\" declared but Decoder.CharsetReader is nil", kNoRoot},
   };
-  for (int i = 0; i < 3; ++i) {
-    stageEarlierRows();
-    EXPECT_EQ(logs[i], import(kActions[i].name, "empty_file.xml")) << kActions[i].name;
-    EXPECT_EQ((Rows{{"2021-01-04", "old4"}}), stagedKeys(kActions[i])) << kActions[i].name;
+  for (const auto& c : kCases) {
+    std::string path = c.bytes ? bridge_.path() + "refused.xml" : fixture(c.file);
+    if (c.bytes) writeFile(path, c.file);
+    for (const Action& a : kActions) {
+      const bool pens = a.name == std::string("feedgdailycost");
+      stageEarlierRows();
+      sqlExec(
+          "DELETE FROM feedtemplet; INSERT INTO feedtemplet (TNAME,isDelete) VALUES "
+          "('abcdef',1);");
+      const std::string& error = c.readError.empty() ? c.error : c.readError;
+      std::string expected;
+      if (!c.readError.empty()) expected += "[E]  f.Read err " + c.readError + "\n";
+      if (pens) expected += "[E]  xml.Unmarshal err " + c.error + " " + c.penForm + "\n";
+      expected += "[E]  exchange file not imported " + path + ": " + error + "\n";
+      if (!pens) expected += "[E]  __error: " + error + "\n";
+      expected += "[E]  fail " + error + "\n";
+      EXPECT_EQ(expected, import(a.name, path)) << c.name << ", " << a.name;
+      EXPECT_EQ((Rows{{"2021-01-04", "old4"}, {"2021-01-05", "old5"}}), stagedKeys(a))
+          << c.name << ", " << a.name;
+      EXPECT_EQ("abcdef", sqlValue("SELECT TNAME FROM feedtemplet")) << c.name << ", " << a.name;
+      EXPECT_EQ("0", sqlValue("SELECT COUNT(*) FROM feedp")) << c.name << ", " << a.name;
+      EXPECT_EQ("0", sqlValue("SELECT COUNT(*) FROM feed")) << c.name << ", " << a.name;
+    }
   }
 }
 
-TEST_F(ImportTest, WrongRootStagesNothingAndOnlyThePenImportLogsIt) {
-  EXPECT_EQ("1\n", import("senddatarecipe", "wrong_root.xml"));
-  EXPECT_EQ("1\n", import("senddatafeed", "wrong_root.xml"));
-  EXPECT_EQ(
-      "[E]  xml.Unmarshal err expected element type <DataXML> but have <Data> {{ } {     } []}\n"
-      "1\n",
-      import("feedgdailycost", "wrong_root.xml"));
-  for (const Action& a : kActions) EXPECT_EQ(Rows{}, stagedKeys(a)) << a.name;
-  EXPECT_EQ("0", sqlValue("SELECT COUNT(*) FROM feedp"));
-}
-
-TEST_F(ImportTest, CutDocumentStagesTheRecordsReadBeforeTheError) {
-  EXPECT_EQ(kCutLog + "1\n", import("feedgdailycost", "pen_groups_cut.xml"));
-  EXPECT_EQ((Rows{{"Pen A", "10"}, {"Pen B", "20"}}),
-            sqlRows("SELECT Group_Name,RealCowAmount FROM vdl_feedgdailycost ORDER BY id"));
-  EXPECT_EQ((Rows{{"Pen A", "Pen A", "10", "1"}, {"Pen B", "Pen B", "20", "1"}}),
-            sqlRows("SELECT BNAME,vdlFeedpName,softCowCount,ENABLE FROM feedp ORDER BY id"));
+TEST_F(ImportTest, RefusedLargePenGroupFileLogsABoundedTextForm) {
+  std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<DataXML>\n";
+  for (int i = 1; i <= 3000; ++i) {
+    xml += "  <Record><Group_Name>Pen " + std::to_string(i) + "</Group_Name></Record>\n";
+  }
+  writeFile(bridge_.path() + "cut.xml", xml.substr(0, xml.size() / 2));
+  std::string log = import("feedgdailycost", bridge_.path() + "cut.xml");
+  const std::string head = "[E]  xml.Unmarshal err XML syntax error on line ";
+  ASSERT_EQ(0u, log.rfind(head, 0)) << log.substr(0, 200);
+  const std::string line = log.substr(0, log.find('\n'));
+  EXPECT_LT(line.size(), 4200u);
+  EXPECT_EQ("...(cut)", line.substr(line.size() - 8));
+  EXPECT_NE(std::string::npos, line.find("{{ DataXML} {     } [{" + std::string(8, ' ') + "Pen 1 "))
+      << line.substr(0, 200);
+  EXPECT_NE(std::string::npos, log.find("\n[E]  fail XML syntax error on line "));
+  EXPECT_EQ("0", sqlValue("SELECT COUNT(*) FROM vdl_feedgdailycost"));
 }
 
 TEST_F(ImportTest, SecondRunOfTheSameDateLeavesOnlyItsRows) {
   stageEarlierRows();
   EXPECT_EQ("1\n", import("feedgdailycost", "pen_groups.xml"));
-  EXPECT_EQ(kCutLog + "1\n", import("feedgdailycost", "pen_groups_cut.xml"));
-  EXPECT_EQ((Rows{{"2021-01-04", "old4"}, {"2021-01-05", "Pen A"}, {"2021-01-05", "Pen B"}}),
+  writeFile(bridge_.path() + "pens.xml", penGroupDocument(2, {}));
+  EXPECT_EQ("1\n", import("feedgdailycost", bridge_.path() + "pens.xml"));
+  EXPECT_EQ((Rows{{"2021-01-04", "old4"}, {"2021-01-05", "Pen 1"}, {"2021-01-05", "Pen 2"}}),
             stagedKeys(kActions[2]));
 }
 
@@ -183,24 +246,6 @@ TEST_F(ImportTest, WholeFileIsReadHoweverLarge) {
                     "FROM vdl_feedgdailycost"));
   EXPECT_EQ("1500", sqlValue("SELECT COUNT(*) FROM feedp"));
 }
-
-// A pen group document of `count` records "Pen 1" to "Pen <count>"; the
-// records numbered in `bad` carry a cow count that the server refuses.
-std::string penGroupDocument(int count, const std::vector<int>& bad) {
-  std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<DataXML>\n";
-  for (int i = 1; i <= count; ++i) {
-    bool refused = std::find(bad.begin(), bad.end(), i) != bad.end();
-    xml += "  <Record><GDailyCostListID>" + std::to_string(i) +
-           "</GDailyCostListID><Group_Name>Pen " + std::to_string(i) +
-           "</Group_Name><RealCowAmount>" + (refused ? "many" : std::to_string(i % 90)) +
-           "</RealCowAmount></Record>\n";
-  }
-  return xml + "</DataXML>";
-}
-
-const char kManyCows[] =
-    "[E]  insert err Error 1366: Incorrect integer value: 'many' for column "
-    "`feedhall2`.`vdl_feedgdailycost`.`RealCowAmount` at row 1\n";
 
 TEST_F(ImportTest, RefusedRecordsAnywhereFailAloneAndTheRestKeepTheirOrder) {
   // The first record, one in the middle of the document and the last one.
@@ -305,9 +350,9 @@ TEST_F(ImportTest, UnreachableServerIsReportedAsFailure) {
        "empty_document.xml",
        {"delete err", "call vdl_synfeeddata err", "__error:", "fail"}},
       {"feedgdailycost",
-       "pen_groups_cut.xml",
-       {"delete err", "xml.Unmarshal err", "insert err", "insert err", " update feedp err",
-        " insert feedp err", "fail"}},
+       "pen_groups.xml",
+       {"delete err", "insert err", "insert err", "insert err", "insert err", "insert err",
+        " update feedp err", " insert feedp err", "fail"}},
   };
   for (const auto& c : cases) {
     std::string log = import(c.action, c.file);
@@ -316,10 +361,8 @@ TEST_F(ImportTest, UnreachableServerIsReportedAsFailure) {
         std::regex_search(log, m, std::regex(" (Can't connect [^\n]*127\\.0\\.0\\.77[^\n]*)")))
         << log;
     std::string expected;
-    for (const std::string& message : c.messages) {
-      expected +=
-          message == "xml.Unmarshal err" ? kCutLog : "[E]  " + message + " " + m.str(1) + "\n";
-    }
+    for (const std::string& message : c.messages)
+      expected += "[E]  " + message + " " + m.str(1) + "\n";
     EXPECT_EQ(expected, log) << c.action;
   }
 }
@@ -346,6 +389,95 @@ TEST_F(ImportTest, FailedStagingInsertLeavesOnlyThatRecordOut) {
       import("senddatafeed", "feed_list.xml"));
   EXPECT_EQ((Rows{{"C1"}, {"C3"}}),
             sqlRows("SELECT FeedCode FROM vdl_senddatafeed ORDER BY FeedCode"));
+}
+
+// A statement refused for a reason of the server or the database, not of a
+// record's values, fails the run even when the final statement succeeds:
+// the feed import logs it, rolls everything back and reports it. The record
+// whose DStatus is not a number stays a record's own fault.
+TEST_F(ImportTest, StatementRefusedByTheServerFailsTheRun) {
+  const std::string kNotANumber =
+      "[E]  insert err Error 1366: Incorrect integer value: 'x' for column "
+      "`feedhall2`.`vdl_senddatafeed`.`DStatus` at row 1\n";
+  const std::string kDenied =
+      "Error 1142: INSERT command denied to user 'feedbridge_limited'@'client' for table "
+      "`feedhall2`.`vdl_senddatafeed`";
+  auto refuseC3 = [](const std::string& signal) {
+    return "CREATE TRIGGER refuse BEFORE INSERT ON vdl_senddatafeed FOR EACH ROW "
+           "IF NEW.FeedCode = 'C3' THEN SIGNAL SQLSTATE " +
+           signal + "; END IF";
+  };
+  const struct {
+    const char* name;
+    std::string setup;   // SQL run before the import
+    std::string grants;  // when not empty, the import logs in with only these
+    std::string log;     // the lines before "__error:" and "fail"
+    std::string error;   // the run's error
+  } kCases[] = {
+      {"delete refused by a trigger",
+       "CREATE TRIGGER keep BEFORE DELETE ON vdl_senddatafeed FOR EACH ROW "
+       "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'staged rows kept'",
+       "", "[E]  delete err Error 1644: staged rows kept\n" + kNotANumber,
+       "Error 1644: staged rows kept"},
+      {"staging INSERT refused by a trigger",
+       refuseC3("'45000' SET MESSAGE_TEXT = 'staging closed'"), "",
+       kNotANumber + "[E]  insert err Error 1644: staging closed\n", "Error 1644: staging closed"},
+      {"staging table full",
+       refuseC3("'HY000' SET MYSQL_ERRNO = 1114, MESSAGE_TEXT = 'The table is full'"), "",
+       kNotANumber + "[E]  insert err Error 1114: The table is full\n",
+       "Error 1114: The table is full"},
+      {"no INSERT privilege", "", "SELECT, DELETE, EXECUTE ON feedhall2.*",
+       "[E]  insert err " + kDenied + "\n[E]  insert err " + kDenied + "\n[E]  insert err " +
+           kDenied + "\n",
+       kDenied},
+  };
+  for (const auto& c : kCases) {
+    resetDatabase(true);
+    stageEarlierRows();
+    if (!c.setup.empty()) sqlExec(c.setup);
+    std::unique_ptr<LimitedLogin> login;
+    if (!c.grants.empty()) {
+      login = std::make_unique<LimitedLogin>(c.grants);
+      bridge_.writeIni(LimitedLogin::ini(""));
+    } else {
+      bridge_.writeIni(BridgeDir::iniFor("FarmCode = F01\n"));
+    }
+    EXPECT_EQ(c.log + "[E]  __error: " + c.error + "\n[E]  fail " + c.error + "\n",
+              LimitedLogin::maskAddress(import("senddatafeed", "feed_list.xml")))
+        << c.name;
+    EXPECT_EQ((Rows{{"2021-01-04", "old4"}, {"2021-01-05", "old5"}}), stagedKeys(kActions[1]))
+        << c.name;
+    EXPECT_EQ("0", sqlValue("SELECT COUNT(*) FROM feed")) << c.name;
+  }
+}
+
+// An exception that escapes the run (here std::bad_alloc: a file larger than
+// the memory the process may have) ends the process with a fatal line, and
+// the run's transaction is rolled back on the way up, never committed.
+TEST_F(ImportTest, ExceptionEndsTheRunWithAFatalLineAndKeepsNothing) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer cannot run under an address space limit";
+#endif
+  stageEarlierRows();
+  // A sparse file: it takes no room on the disk, but the bridge makes room
+  // for all of it in memory before reading.
+  const std::string path = bridge_.path() + "huge.xml";
+  writeFile(path, "<DataXML>");
+  ASSERT_EQ(0, truncate(path.c_str(), off_t{1} << 36));
+  rlimit saved{};
+  ASSERT_EQ(0, getrlimit(RLIMIT_AS, &saved));
+  rlimit limited = saved;
+  limited.rlim_cur = rlim_t{2} << 30;  // inherited by the bridge
+  ASSERT_EQ(0, setrlimit(RLIMIT_AS, &limited));
+  RunResult r = bridge_.run({"-a", "feedgdailycost", "-p", path, "-d", kDate});
+  ASSERT_EQ(0, setrlimit(RLIMIT_AS, &saved));
+  EXPECT_EQ(1, r.status);
+  EXPECT_EQ("", r.out);
+  EXPECT_TRUE(std::regex_match(
+      r.err, std::regex(R"(\d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2} stopped by an unexpected error: )"
+                        R"(std::bad_alloc\n)")))
+      << r.err;
+  EXPECT_EQ((Rows{{"2021-01-04", "old4"}, {"2021-01-05", "old5"}}), stagedKeys(kActions[2]));
 }
 
 TEST_F(ImportTest, FailedFinalRecipeStatementRollsEverythingBack) {
@@ -377,14 +509,16 @@ TEST_F(ImportTest, MissingProcedureRollsTheFeedImportBack) {
 }
 
 TEST_F(ImportTest, PenImportCommitsWhateverFailed) {
-  // The pen update fails first: logged, and the final statement's success
-  // gives the result line.
+  // The pen update fails: the run is committed with what succeeded, and
+  // reported as failed.
   sqlExec(
       "INSERT INTO feedp (BNAME,softCowCount,ENABLE) VALUES ('P-Known',3,0);"
       "CREATE TRIGGER no_update BEFORE UPDATE ON feedp FOR EACH ROW "
       "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'pens locked';");
-  EXPECT_EQ("[E]   update feedp err Error 1644: pens locked\n1\n",
-            import("feedgdailycost", "pen_groups.xml"));
+  EXPECT_EQ(
+      "[E]   update feedp err Error 1644: pens locked\n"
+      "[E]  fail Error 1644: pens locked\n",
+      import("feedgdailycost", "pen_groups.xml"));
   EXPECT_EQ("5", sqlValue("SELECT COUNT(*) FROM vdl_feedgdailycost"));
   EXPECT_EQ("5", sqlValue("SELECT COUNT(*) FROM feedp"));
 
@@ -485,22 +619,24 @@ TEST_F(ImportTest, RecipeMergesIntoKnownFeedsTemplatesAndClasses) {
   EXPECT_EQ("3", sqlValue("SELECT COUNT(*) FROM vdl_senddatarecipe"));
 }
 
-TEST_F(ImportTest, FailedLineDeleteIsLoggedAndNewLinesKeepTheOldGroups) {
+TEST_F(ImportTest, FailedMergeBeforeTheFinalStatementRollsTheRecipesBack) {
   sqlExec(
       "INSERT INTO feedtemplet (id,TNAME,feedtempletCode) VALUES (30,'Old name','R100');"
       "INSERT INTO ftdetail (FTID,FID,sort,feedgroup,fname) VALUES (30,NULL,1,'Group one','x'),"
       "(30,NULL,9,'Group nine','y');"
       "CREATE TRIGGER keep_lines BEFORE DELETE ON ftdetail FOR EACH ROW "
       "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'lines kept';");
-  EXPECT_EQ("[E]  UPDATE ftdetail err Error 1644: lines kept\n1\n",
-            import("senddatarecipe", "recipe_three_feeds.xml"));
-  EXPECT_EQ((Rows{{"1", "Group one", "x"},
-                  {"1", "Group one", "Silage"},
-                  {"2", "Hay", "Hay"},
-                  {"3", "Meal", "Meal"},
-                  {"9", "Group nine", "y"}}),
+  EXPECT_EQ(
+      "[E]  UPDATE ftdetail err Error 1644: lines kept\n"
+      "[E]  __error: Error 1644: lines kept\n"
+      "[E]  fail Error 1644: lines kept\n",
+      import("senddatarecipe", "recipe_three_feeds.xml"));
+  // The final statement ran and succeeded, and nothing of the run stayed.
+  EXPECT_EQ((Rows{{"1", "Group one", "x"}, {"9", "Group nine", "y"}}),
             sqlRows("SELECT sort,feedgroup,fname FROM ftdetail WHERE FTID=30 ORDER BY sort,id"));
-  EXPECT_EQ("Mix A", sqlValue("SELECT TNAME FROM feedtemplet"));
+  EXPECT_EQ("Old name", sqlValue("SELECT TNAME FROM feedtemplet"));
+  EXPECT_EQ("0", sqlValue("SELECT COUNT(*) FROM feed"));
+  EXPECT_EQ("0", sqlValue("SELECT COUNT(*) FROM vdl_senddatarecipe"));
 }
 
 TEST_F(ImportTest, RecipeRecordWithEmptyValues) {
