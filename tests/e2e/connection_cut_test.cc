@@ -62,7 +62,7 @@ std::string databaseContent() {
 // What the database may hold after a run that failed.
 enum class Kept {
   kNothing,       // the server rolled the run back
-  kNothingOrAll,  // the server ran the commit, or not: the client cannot know
+  kNothingOrAll,  // a commit whose answer was lost; statements run in auto-commit mode
   kAnything,      // statements that committed by themselves ran
 };
 
@@ -98,12 +98,13 @@ TEST_F(ConnectionCutTest, NoRunSaysDoneForWorkNotKept) {
     Fault fault;
     // A failed begin leaves the session in auto-commit mode: each statement
     // then runs by itself on a connection of its own. Such a run may say "1"
-    // when all of its work is in the database.
+    // when all of its work is in the database, and when it fails it may have
+    // kept all of it.
     bool mayBeDone;
     Kept kept;  // when the run failed
   } cases[] = {
-      {"senddatarecipe", "START TRANSACTION", Fault::kCutBefore, true, Kept::kNothing},
-      {"senddatarecipe", "START TRANSACTION", Fault::kCutAfter, true, Kept::kNothing},
+      {"senddatarecipe", "START TRANSACTION", Fault::kCutBefore, true, Kept::kNothingOrAll},
+      {"senddatarecipe", "START TRANSACTION", Fault::kCutAfter, true, Kept::kNothingOrAll},
       {"senddatarecipe", "INSERT INTO vdl_senddatarecipe", Fault::kCutBefore, false,
        Kept::kNothing},
       {"senddatarecipe", "INSERT INTO vdl_senddatarecipe", Fault::kCutAfter, false, Kept::kNothing},
@@ -113,8 +114,8 @@ TEST_F(ConnectionCutTest, NoRunSaysDoneForWorkNotKept) {
       {"senddatarecipe", "COMMIT", Fault::kCutAfter, false, Kept::kNothingOrAll},
       {"senddatarecipe", "COMMIT", Fault::kRefuse, false, Kept::kNothing},
 
-      {"senddatafeed", "START TRANSACTION", Fault::kCutBefore, true, Kept::kNothing},
-      {"senddatafeed", "START TRANSACTION", Fault::kCutAfter, true, Kept::kNothing},
+      {"senddatafeed", "START TRANSACTION", Fault::kCutBefore, true, Kept::kNothingOrAll},
+      {"senddatafeed", "START TRANSACTION", Fault::kCutAfter, true, Kept::kNothingOrAll},
       {"senddatafeed", "INSERT INTO vdl_senddatafeed", Fault::kCutBefore, false, Kept::kNothing},
       {"senddatafeed", "INSERT INTO vdl_senddatafeed", Fault::kCutAfter, false, Kept::kNothing},
       {"senddatafeed", "call vdl_synfeeddata", Fault::kCutBefore, false, Kept::kNothing},
@@ -123,8 +124,8 @@ TEST_F(ConnectionCutTest, NoRunSaysDoneForWorkNotKept) {
       {"senddatafeed", "COMMIT", Fault::kCutAfter, false, Kept::kNothingOrAll},
       {"senddatafeed", "COMMIT", Fault::kRefuse, false, Kept::kNothing},
 
-      {"feedgdailycost", "START TRANSACTION", Fault::kCutBefore, true, Kept::kNothing},
-      {"feedgdailycost", "START TRANSACTION", Fault::kCutAfter, true, Kept::kNothing},
+      {"feedgdailycost", "START TRANSACTION", Fault::kCutBefore, true, Kept::kNothingOrAll},
+      {"feedgdailycost", "START TRANSACTION", Fault::kCutAfter, true, Kept::kNothingOrAll},
       {"feedgdailycost", "INSERT INTO vdl_feedgdailycost", Fault::kCutBefore, false,
        Kept::kNothing},
       {"feedgdailycost", "INSERT INTO vdl_feedgdailycost", Fault::kCutAfter, false, Kept::kNothing},
@@ -135,8 +136,8 @@ TEST_F(ConnectionCutTest, NoRunSaysDoneForWorkNotKept) {
       {"feedgdailycost", "COMMIT", Fault::kRefuse, false, Kept::kNothing},
 
       // Every ALTER TABLE commits by itself: what ran before the break stays.
-      {"getstate", "START TRANSACTION", Fault::kCutBefore, true, Kept::kNothing},
-      {"getstate", "START TRANSACTION", Fault::kCutAfter, true, Kept::kNothing},
+      {"getstate", "START TRANSACTION", Fault::kCutBefore, true, Kept::kNothingOrAll},
+      {"getstate", "START TRANSACTION", Fault::kCutAfter, true, Kept::kNothingOrAll},
       {"getstate", "ALTER TABLE feedp", Fault::kCutBefore, false, Kept::kAnything},
       {"getstate", "ALTER TABLE feedp", Fault::kCutAfter, false, Kept::kAnything},
       {"getstate", "COMMIT", Fault::kCutBefore, false, Kept::kNothingOrAll},
