@@ -5,7 +5,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <regex>
@@ -145,12 +144,14 @@ BridgeDir::BridgeDir(const std::string& extraIni) {
   writeIni(iniFor(extraIni));
 }
 
-std::string BridgeDir::iniFor(const std::string& extra) {
-  return "[database]\nHost = " + testDbHost() + "\nUser = " + testDbUser() + "\nPassword = `" +
+std::string BridgeDir::iniFor(const std::string& extra, const std::string& host) {
+  return "[database]\nHost = " + host + "\nUser = " + testDbUser() + "\nPassword = `" +
          testDbPassword() + "`\n" + extra;
 }
 
-void BridgeDir::writeIni(const std::string& content) { writeFile(dir_.path() + "app.ini", content); }
+void BridgeDir::writeIni(const std::string& content) {
+  writeFile(dir_.path() + "app.ini", content);
+}
 
 RunResult BridgeDir::run(const std::vector<std::string>& words) const {
   RunResult result;
@@ -209,10 +210,10 @@ PacketLimit::~PacketLimit() { sqlExec("SET GLOBAL max_allowed_packet = " + saved
 bool runIntoDeadlock(db::Session& a, db::Session& b, bool* aWon, Error* lost) {
   if (!a.exec("UPDATE t SET v = v + 1 WHERE id = ?", {"1"}).ok()) return false;
   if (!b.exec("UPDATE t SET v = v + 10 WHERE id = ?", {"2"}).ok()) return false;
+  // The two crossing requests need no order: whichever the server sees
+  // first waits for the other's row, and the second closes the cycle.
   Error fromA;
   std::thread waiter([&] { fromA = a.exec("UPDATE t SET v = v + 1 WHERE id = ?", {"2"}); });
-  // Let a wait for b's row before b asks for a's.
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
   Error fromB = b.exec("UPDATE t SET v = v + 10 WHERE id = ?", {"1"});
   waiter.join();
   if (fromA.ok() == fromB.ok()) return false;

@@ -47,8 +47,9 @@ class BridgeDir {
   const std::string& path() const { return dir_.path(); }
   // Replaces app.ini with exactly `content`.
   void writeIni(const std::string& content);
-  // The standard app.ini body for the test server plus `extra` lines.
-  static std::string iniFor(const std::string& extra);
+  // The standard app.ini body for the test server (or another host, such
+  // as a proxy in front of it) plus `extra` lines.
+  static std::string iniFor(const std::string& extra, const std::string& host = testDbHost());
   // Runs the executable with the given words after the program name, in
   // this directory as working directory.
   RunResult run(const std::vector<std::string>& words) const;

@@ -3,15 +3,14 @@
 // row.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <regex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "db/engine.h"
 #include "db/session.h"
 #include "db_util.h"
+#include "fault_proxy.h"
 #include "server_kind.h"
 
 namespace feedbridge::test {
@@ -140,21 +139,19 @@ TEST_F(DbLayerBatchTest, RunsStayWithinTheLimitOfMarksPerStatement) {
 }
 
 TEST_F(DbLayerBatchTest, StatementOfARunLengthIsPreparedOnce) {
-  auto prepared = [] {
-    return std::stoll(sqlRows("SHOW GLOBAL STATUS LIKE 'Com_stmt_prepare'")[0][1]);
-  };
-  // Runs of the longest length and one shorter last run, twice over.
+  FaultProxy proxy;
+  db::Engine engine(proxy.connectParams(), false);
+  auto prepared = [&] { return proxy.seen(FaultProxy::Command::kPrepare, "INSERT INTO t"); };
+  // Runs of the longest length and one shorter last run, twice over: two
+  // statements, each prepared the first time only.
   Rows rows;
   for (int i = 0; i < 2650; ++i) rows.push_back({"v", std::to_string(i % 1000)});
-  db::Session s(engine_);
+  db::Session s(engine);
   ASSERT_TRUE(s.begin().ok());
-  const long long before = prepared();
   EXPECT_EQ((std::vector<std::string>(2650, "ok")), batch(s, rows));
-  const long long first = prepared() - before;
+  EXPECT_EQ(2, prepared());
   EXPECT_EQ((std::vector<std::string>(2650, "ok")), batch(s, rows));
-  EXPECT_EQ(first, prepared() - before);
-  EXPECT_GE(first, 1);
-  EXPECT_LE(first, 2);
+  EXPECT_EQ(2, prepared());
   ASSERT_TRUE(s.commit().ok());
   EXPECT_EQ("5300", sqlValue("SELECT COUNT(*) FROM t"));
 }
@@ -203,50 +200,24 @@ TEST_F(DbLayerBatchTest, RowOverThePacketLimitFailsAloneWithoutBeingSent) {
 }
 
 TEST_F(DbLayerBatchTest, LostConnectionFailsTheWholeRunAndEverythingAfter) {
-  sqlExec("ALTER TABLE t ADD UNIQUE KEY (v(10))");
-  // Another transaction holds the key of the third row, so the run waits
-  // there until its connection is killed.
-  db::Session holder(engine_);
-  ASSERT_TRUE(holder.begin().ok());
-  ASSERT_TRUE(holder.exec(kInsert, {"c", "0"}).ok());
-
-  db::Session s(engine_);
+  // The server runs the run's statement; its answer never comes back.
+  FaultProxy proxy;
+  proxy.add(FaultProxy::Command::kRun, "INSERT INTO t", FaultProxy::Fault::kCutAfter);
+  db::Engine engine(proxy.connectParams(), false);
+  db::Session s(engine);
   ASSERT_TRUE(s.begin().ok());
-  std::vector<std::string> outcomes;
-  std::thread run([&] {
-    outcomes = batch(s, {{"a", "1"}, {"b", "2"}, {"c", "3"}, {"d", "4"}, {"e", "5"}});
-  });
-  // However the test ends, the run ends first: a failed assertion would
-  // otherwise leave a joinable thread and abort the whole process. Rolling
-  // back the holder frees the key that a run may still be waiting for.
-  struct JoinRun {
-    std::thread& run;
-    db::Session& holder;
-    ~JoinRun() {
-      if (!run.joinable()) return;
-      (void)holder.rollback();
-      run.join();
-    }
-  } joinRun{run, holder};
-  std::string waiting;
-  for (int i = 0; i < 200 && waiting.empty(); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    auto ids =
-        sqlRows("SELECT ID FROM information_schema.PROCESSLIST WHERE INFO LIKE 'INSERT INTO t %'");
-    if (!ids.empty()) waiting = ids[0][0];
-  }
-  ASSERT_FALSE(waiting.empty()) << "the run never waited for the held key";
-  sqlExec("KILL " + waiting);
-  run.join();
+  std::vector<std::string> outcomes =
+      batch(s, {{"a", "1"}, {"b", "2"}, {"c", "3"}, {"d", "4"}, {"e", "5"}});
+  ASSERT_EQ(1, proxy.fired());
 
   // No row of the run counts as staged, and nothing more takes effect.
   ASSERT_EQ(5u, outcomes.size());
-  EXPECT_NE("ok", outcomes[0]);
+  EXPECT_NE(std::string::npos, outcomes[0].find("Lost connection")) << outcomes[0];
   for (const std::string& outcome : outcomes) EXPECT_EQ(outcomes[0], outcome);
   EXPECT_TRUE(s.transactionLost());
   EXPECT_EQ(outcomes[0], batch(s, {{"f", "6"}, {"g", "7"}}).back());
   EXPECT_EQ(outcomes[0], s.commit().text());
-  EXPECT_TRUE(holder.rollback().ok());
+  EXPECT_EQ(1, proxy.seen(FaultProxy::Command::kRun, "INSERT INTO t"));
   EXPECT_EQ(Rows{}, staged());
 }
 

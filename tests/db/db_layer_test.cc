@@ -214,29 +214,6 @@ TEST_F(DbLayerTest, SqlLogEntries) {
       std::regex_replace(std::regex_replace(text, head, "<"), took, ">"));
 }
 
-TEST_F(DbLayerTest, DeadlockVictimRunsNothingMore) {
-  sqlExec("CREATE TABLE t (id INT PRIMARY KEY, v INT); INSERT INTO t VALUES (1, 0), (2, 0)");
-  db::Session a(engine_), b(engine_);
-  ASSERT_TRUE(a.begin().ok());
-  ASSERT_TRUE(b.begin().ok());
-  bool aWon = false;
-  Error lost;
-  ASSERT_TRUE(runIntoDeadlock(a, b, &aWon, &lost)) << lost.text();
-  db::Session& victim = aWon ? b : a;
-  db::Session& survivor = aWon ? a : b;
-  EXPECT_EQ(0u, lost.text().rfind("Error 1213: Deadlock found", 0)) << lost.text();
-  EXPECT_TRUE(victim.transactionLost());
-  EXPECT_TRUE(victim.lostToDeadlock());
-  EXPECT_FALSE(survivor.transactionLost());
-  // Nothing more of the victim's work may run, one statement at a time.
-  EXPECT_EQ(lost.text(), victim.exec("INSERT INTO t VALUES (?, ?)", {"3", "3"}).text());
-  EXPECT_EQ(lost.text(), victim.commit().text());
-  EXPECT_TRUE(survivor.commit().ok());
-  EXPECT_EQ("2", sqlValue("SELECT COUNT(*) FROM t"));
-  std::string a_then_b = aWon ? "1,1" : "10,10";
-  EXPECT_EQ(a_then_b, sqlValue("SELECT GROUP_CONCAT(v ORDER BY id) FROM t"));
-}
-
 TEST_F(DbLayerTest, LockWaitTimeoutEndsTheTransaction) {
   sqlExec("CREATE TABLE t (id INT PRIMARY KEY, v INT); INSERT INTO t VALUES (1, 0), (2, 0)");
   db::Session holder(engine_), waiter(engine_);

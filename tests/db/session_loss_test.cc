@@ -1,11 +1,6 @@
 // A session's transaction after failed statements: which failures end it,
 // and what a session sends and logs once it has ended.
 #include <gtest/gtest.h>
-#include <unistd.h>
-
-#include <chrono>
-#include <cstdio>
-#include <thread>
 
 #include "db/engine.h"
 #include "db/session.h"
@@ -49,7 +44,7 @@ TEST_F(SessionLossTest, FailedStatementsThatKeepTheTransaction) {
   EXPECT_EQ(std::to_string(2 + 2 * std::size(kFailing)), sqlValue("SELECT COUNT(*) FROM t"));
 }
 
-TEST_F(SessionLossTest, LostTransactionSendsAndLogsNothingMore) {
+TEST_F(SessionLossTest, DeadlockVictimSendsAndLogsNothingMore) {
   db::Engine logged(testConnectParams(), true);
   db::Session a(logged), b(logged);
   CaptureStdout out;
@@ -57,21 +52,26 @@ TEST_F(SessionLossTest, LostTransactionSendsAndLogsNothingMore) {
   ASSERT_TRUE(b.begin().ok());
   bool aWon = false;
   Error lost;
-  ASSERT_TRUE(runIntoDeadlock(a, b, &aWon, &lost));
+  ASSERT_TRUE(runIntoDeadlock(a, b, &aWon, &lost)) << lost.text();
   db::Session& victim = aWon ? b : a;
+  db::Session& survivor = aWon ? a : b;
   EXPECT_EQ(1213u, lost.code());
+  EXPECT_EQ(0u, lost.text().rfind("Error 1213: Deadlock found", 0)) << lost.text();
+  EXPECT_TRUE(victim.transactionLost());
   EXPECT_TRUE(victim.lostToDeadlock());
+  EXPECT_FALSE(survivor.transactionLost());
   // Refused without being sent: the row stays away and the log stays silent.
   EXPECT_EQ(lost.text(), victim.exec("INSERT INTO t VALUES (?, ?)", {"3", "33"}).text());
   EXPECT_EQ(lost.text(), victim.commit().text());
-  (aWon ? a : b).rollback();
+  EXPECT_TRUE(survivor.commit().ok());
   std::string log = out.text();
   EXPECT_EQ(std::string::npos, log.find("[3 33]")) << log;
   // The statement that lost the transaction was sent, and logged.
   EXPECT_NE(std::string::npos,
             log.find(aWon ? "v + 10 WHERE id = ? [1]" : "v + 1 WHERE id = ? [2]"))
       << log;
-  EXPECT_EQ("0", sqlValue("SELECT COUNT(*) FROM t WHERE id = 3"));
+  // Only the survivor's work is kept.
+  EXPECT_EQ(aWon ? "1,1" : "10,10", sqlValue("SELECT GROUP_CONCAT(v ORDER BY id) FROM t"));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <mysql.h>
 #include <unistd.h>
 
+#include <ctime>
 #include <regex>
 #include <string>
 #include <vector>
@@ -344,7 +345,11 @@ TEST_F(CheckServerSettingsTest, ServerInAnotherTimeZone) {
   // No place on earth keeps a zone of 11 hours and 15 minutes west. Every
   // action works across zones: a note, and the result line.
   sqlExec("SET GLOBAL time_zone = '-11:15'");
+  // Both clocks are this machine's, read during the run: they cannot be
+  // further apart than the run lasted.
+  const std::time_t started = std::time(nullptr);
   RunResult r = check();
+  const std::time_t ended = std::time(nullptr);
   std::string log = normalizeLog(r.out);
   EXPECT_EQ(std::string::npos, log.find("[E]")) << log;
   EXPECT_TRUE(std::regex_search(
@@ -353,10 +358,12 @@ TEST_F(CheckServerSettingsTest, ServerInAnotherTimeZone) {
                       R"(other values this PC's\n(.*\n)*1\n$)")))
       << log;
   // The clocks themselves agree: only the zone is reported.
-  EXPECT_TRUE(std::regex_search(
-      log,
-      std::regex(R"(\nclock: server UTC-11:15, this PC UTC[+-]\d\d:\d\d, difference [01] s\n)")))
+  std::smatch clock;
+  ASSERT_TRUE(std::regex_search(
+      log, clock,
+      std::regex(R"(\nclock: server UTC-11:15, this PC UTC[+-]\d\d:\d\d, difference (\d+) s\n)")))
       << log;
+  EXPECT_LE(std::stoll(clock.str(1)), ended - started) << log;
 }
 
 // A login of the farm's own, made for one case with the rights it names,

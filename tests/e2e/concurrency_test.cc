@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "db_util.h"
+#include "fault_proxy.h"
 
 namespace feedbridge::test {
 namespace {
@@ -16,8 +17,8 @@ const char kDate[] = "2021-01-05";
 std::string penGroups(const std::string& prefix, int count) {
   std::string doc = "<DataXML><Head/>";
   for (int i = 0; i < count; ++i) {
-    doc += "<Record><Group_Name>" + prefix + std::to_string(i) +
-           "</Group_Name><RealCowAmount>" + std::to_string(i) + "</RealCowAmount></Record>";
+    doc += "<Record><Group_Name>" + prefix + std::to_string(i) + "</Group_Name><RealCowAmount>" +
+           std::to_string(i) + "</RealCowAmount></Record>";
   }
   return doc + "</DataXML>";
 }
@@ -38,12 +39,18 @@ class ConcurrencyTest : public ::testing::Test {
  protected:
   void SetUp() override { resetDatabase(true); }
 
-  // Starts both runs at once and waits for both.
+  // Starts both runs at once and waits for both. With `meet`, the first
+  // staging statement of each run is held until both have reached theirs.
   std::pair<RunResult, RunResult> together(const std::vector<std::string>& a,
-                                           const std::vector<std::string>& b) {
+                                           const std::vector<std::string>& b,
+                                           FaultProxy* meet = nullptr) {
     RunResult ra, rb;
     std::thread first([&] { ra = bridge_.run(a); });
     std::thread second([&] { rb = bridge_.run(b); });
+    if (meet) {
+      EXPECT_TRUE(meet->waitHeld(2)) << "the runs never met";
+      meet->release();
+    }
     first.join();
     second.join();
     return {ra, rb};
@@ -51,8 +58,9 @@ class ConcurrencyTest : public ::testing::Test {
 
   // The staged names of the date, in id order, joined by ",".
   std::string staged(const std::string& table, const std::string& column) {
-    return sqlValue("SELECT IFNULL(GROUP_CONCAT(" + column + " ORDER BY id SEPARATOR ','), '') FROM " +
-                    table + " WHERE getDate = '" + kDate + "'");
+    return sqlValue("SELECT IFNULL(GROUP_CONCAT(" + column +
+                    " ORDER BY id SEPARATOR ','), '') FROM " + table + " WHERE getDate = '" +
+                    kDate + "'");
   }
 
   static std::string names(const std::string& prefix, int count) {
@@ -77,8 +85,9 @@ int transactionsBegun(const std::string& out) {
 
 TEST_F(ConcurrencyTest, SimultaneousImportsLeaveOneCompleteRun) {
   const int kRecords = 40;
+  FaultProxy proxy;
   // The SQL log shows each attempt of a run.
-  bridge_.writeIni(BridgeDir::iniFor("ShowSqllog = yes\n"));
+  bridge_.writeIni(BridgeDir::iniFor("ShowSqllog = yes\n", proxy.host()));
   int retries = 0;
   writeFile(bridge_.path() + "a.xml", penGroups("A", kRecords));
   writeFile(bridge_.path() + "b.xml", penGroups("B", kRecords));
@@ -89,38 +98,28 @@ TEST_F(ConcurrencyTest, SimultaneousImportsLeaveOneCompleteRun) {
     std::string action = pens ? "feedgdailycost" : "senddatarecipe";
     std::string table = pens ? "vdl_feedgdailycost" : "vdl_senddatarecipe";
     // Every other pair of rounds starts on an empty staging table, and the
-    // first staged row of each run waits until the other run has reached
-    // its own. Both runs have then deleted nothing and hold the same gap,
-    // so their inserts meet: the server makes one the deadlock victim, which
-    // starts again. On a table that holds rows the second run waits for the
-    // first instead.
+    // first staging statement of each run waits until the other run has
+    // reached its own. Both runs have then deleted nothing and hold the same
+    // gap, so their inserts meet: the server makes one the deadlock victim,
+    // which starts again. On a table that holds rows the second run waits
+    // for the first instead.
     bool meet = round / 2 % 2 == 1;
     if (meet) {
-      // Each run takes a lock named after its first record and waits, up to
-      // five seconds, until the other run holds its own; a victim starting
-      // again on the same connection holds its lock already and goes on.
-      std::string column = "NEW." + std::string(pens ? "Group_Name" : "FeedName");
-      std::string a0 = pens ? "A0" : "A feed 0";
-      std::string b0 = pens ? "B0" : "B feed 0";
       sqlExec("DELETE FROM " + table);
-      sqlExec("CREATE TRIGGER meet BEFORE INSERT ON " + table +
-              " FOR EACH ROW BEGIN DECLARE waited INT DEFAULT 0; IF " + column + " IN ('" + a0 +
-              "', '" + b0 + "') AND IFNULL(IS_USED_LOCK(" + column +
-              "), 0) <> CONNECTION_ID() THEN DO GET_LOCK(" + column +
-              ", 0); WHILE IS_FREE_LOCK(IF(" + column + " = '" + a0 + "', '" + b0 + "', '" + a0 +
-              "')) AND waited < 100 DO DO SLEEP(0.05); SET waited = waited + 1; END WHILE; "
-              "END IF; END");
+      proxy.add(FaultProxy::Command::kRun, "INSERT INTO " + table, FaultProxy::Fault::kHold, 2);
     }
     std::string a = bridge_.path() + (pens ? "a.xml" : "ra.xml");
     std::string b = bridge_.path() + (pens ? "b.xml" : "rb.xml");
     auto [ra, rb] = together({"-a", action, "-p", a, "-d", kDate},
-                             {"-a", action, "-p", b, "-d", kDate});
+                             {"-a", action, "-p", b, "-d", kDate}, meet ? &proxy : nullptr);
     // Both runs end well; a deadlock victim may have logged its lost
     // statement before it started again.
     EXPECT_EQ("1\n", ra.out.substr(ra.out.size() >= 2 ? ra.out.size() - 2 : 0))
-        << action << " round " << round << "\n" << ra.out;
+        << action << " round " << round << "\n"
+        << ra.out;
     EXPECT_EQ("1\n", rb.out.substr(rb.out.size() >= 2 ? rb.out.size() - 2 : 0))
-        << action << " round " << round << "\n" << rb.out;
+        << action << " round " << round << "\n"
+        << rb.out;
     int roundRetries = transactionsBegun(ra.out) + transactionsBegun(rb.out) - 2;
     if (meet) {
       EXPECT_GE(roundRetries, 1) << action << " round " << round << "\n" << ra.out;
@@ -136,7 +135,8 @@ TEST_F(ConcurrencyTest, SimultaneousImportsLeaveOneCompleteRun) {
         size_t next = log.find("[E]  ", at + 1);
         std::string entry = log.substr(at, next == std::string::npos ? next : next - at);
         EXPECT_NE(std::string::npos, entry.find("Error 1213: Deadlock"))
-            << action << " round " << round << "\n" << entry;
+            << action << " round " << round << "\n"
+            << entry;
         at = at + 1;
       }
       EXPECT_EQ(std::string::npos, log.find("fail")) << log;
@@ -152,9 +152,9 @@ TEST_F(ConcurrencyTest, SimultaneousImportsLeaveOneCompleteRun) {
       }
     }
     EXPECT_TRUE(got == wantA || got == wantB) << action << " round " << round << ": " << got;
-    if (meet) sqlExec("DROP TRIGGER meet");
   }
   EXPECT_GT(retries, 0) << "no run ever started again";
+  EXPECT_EQ(std::vector<std::string>{}, proxy.violations());
 }
 
 TEST_F(ConcurrencyTest, SimultaneousExportsWriteCompleteFiles) {

@@ -1,17 +1,13 @@
 // Faults and hostile input, end to end with the built executable: a server
 // that is down, refuses the login or lacks the database, a table or the
 // procedure; a target that cannot be written; values meant to break out of
-// their statement; a server killed in the middle of an import.
+// their statement. A connection that breaks in the middle of a run is
+// connection_cut_test's.
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
-#include <chrono>
-#include <cstdlib>
 #include <regex>
-#include <thread>
 
 #include "db_util.h"
 
@@ -20,17 +16,12 @@ namespace {
 
 const char kDate[] = "2021-01-05";
 
-std::string source(const std::string& relative) {
-  return std::string(FEEDBRIDGE_SOURCE_DIR) + "/" + relative;
-}
-
 // A pen group document with `count` records named "<prefix><n>".
 std::string penGroupDocument(int count, const std::string& prefix) {
   std::string doc = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<DataXML><Head/>\n";
   for (int i = 0; i < count; ++i) {
     doc += "<Record><FarmCode>F01</FarmCode><Group_Name>" + prefix + std::to_string(i) +
-           "</Group_Name><RealCowAmount>" + std::to_string(i % 90) +
-           "</RealCowAmount></Record>\n";
+           "</Group_Name><RealCowAmount>" + std::to_string(i % 90) + "</RealCowAmount></Record>\n";
   }
   return doc + "</DataXML>";
 }
@@ -119,20 +110,25 @@ TEST_F(FaultTest, DroppedStagingTableFailsTheImport) {
 }
 
 TEST_F(FaultTest, ExportToATargetThatCannotBeWritten) {
-  // A 0555 directory stops an ordinary user; root writes anywhere but into
-  // a read-only file system such as /sys.
-  std::string target;
-  if (geteuid() == 0) {
-    target = "/sys/feedbridge-out.xml";
-  } else {
+  writeFile(bridge_.path() + "file", "x");
+  std::vector<std::pair<std::string, std::string>> cases = {
+      {bridge_.path() + "file/out.xml", "not a directory"},
+      {bridge_.path(), "is a directory"},
+  };
+  // Root writes into any directory, whatever its mode.
+  if (geteuid() != 0) {
     std::string dir = bridge_.path() + "readonly/";
     mkdir(dir.c_str(), 0555);
-    target = dir + "out.xml";
+    cases.emplace_back(dir + "out.xml", "permission denied");
   }
-  RunResult r = run({"-a", "getdata", "-p", target, "-d", kDate});
-  EXPECT_EQ("[E]  输入的保存路径不存在，请核对 open " + target + ": permission denied\n",
-            normalizeLog(r.out));
-  EXPECT_NE(0, access(target.c_str(), F_OK));
+  for (const auto& [target, reason] : cases) {
+    RunResult r = run({"-a", "getdata", "-p", target, "-d", kDate});
+    EXPECT_EQ("[E]  输入的保存路径不存在，请核对 open " + target + ": " + reason + "\n",
+              normalizeLog(r.out))
+        << target;
+  }
+  EXPECT_NE(0, access((bridge_.path() + "readonly/out.xml").c_str(), F_OK));
+  EXPECT_EQ("x", readFile(bridge_.path() + "file"));
 }
 
 TEST_F(FaultTest, HostileValuesAreStagedAsPlainText) {
@@ -178,11 +174,13 @@ TEST_F(FaultTest, BytesXmlCannotCarryStopTheReader) {
     std::string body;
     std::string error;
   } cases[] = {
-      {"<Record><Group_Name>a\x01" "b</Group_Name></Record>",
+      {"<Record><Group_Name>a\x01"
+       "b</Group_Name></Record>",
        "XML syntax error on line 1: illegal character code U+0001"},
       {"<Record><Group_Name>a&#1;b</Group_Name></Record>",
        "XML syntax error on line 1: illegal character code U+0001"},
-      {"<Record><Group_Name>a\xff" "b</Group_Name></Record>",
+      {"<Record><Group_Name>a\xff"
+       "b</Group_Name></Record>",
        "XML syntax error on line 1: invalid UTF-8"},
   };
   for (const auto& c : cases) {
@@ -196,88 +194,6 @@ TEST_F(FaultTest, BytesXmlCannotCarryStopTheReader) {
     EXPECT_NE(std::string::npos, log.find("\n[E]  fail " + c.error + "\n")) << log;
     EXPECT_EQ("0", sqlValue("SELECT COUNT(*) FROM vdl_feedgdailycost"));
   }
-}
-
-// Runs the tests below against a server of their own, which they kill: at
-// 127.0.1.n beside the test server 127.0.0.n, so that runs against different
-// test servers never share it.
-class KilledServerTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    const char* old = std::getenv("FEEDBRIDGE_DB_HOST");
-    savedHost_ = old ? old : "";
-    std::string main = testDbHost();
-    size_t dot = main.rfind('.');
-    host_ = dot == std::string::npos ? "127.0.1.9" : "127.0.1." + main.substr(dot + 1);
-    setenv("FEEDBRIDGE_DB_HOST", host_.c_str(), 1);
-    ASSERT_EQ(0, localdb("start"));
-    resetDatabase(true);
-  }
-  void TearDown() override {
-    localdb("stop");
-    if (savedHost_.empty()) {
-      unsetenv("FEEDBRIDGE_DB_HOST");
-    } else {
-      setenv("FEEDBRIDGE_DB_HOST", savedHost_.c_str(), 1);
-    }
-  }
-  int localdb(const std::string& verb) {
-    return std::system(("FEEDBRIDGE_DB_HOST=" + host_ + " bash " + source("scripts/localdb") +
-                        " " + verb + " >/dev/null 2>&1")
-                           .c_str());
-  }
-  // Kills the server as soon as another connection's running statement
-  // meets `condition` (on the process list's INFO), or gives up when *ended
-  // is set or after a minute. Returns whether it killed the server.
-  bool killWhenRunning(const std::string& condition, const std::atomic<bool>* ended) {
-    for (int i = 0; i < 1200 && !*ended; ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-      auto ids = sqlRows(
-          "SELECT ID FROM information_schema.PROCESSLIST WHERE ID <> CONNECTION_ID() AND (" +
-          condition + ")");
-      if (ids.empty()) continue;
-      std::string pid = readFile("/tmp/feedbridge-db-" + host_ + "/mysqld.pid");
-      return !pid.empty() && kill(std::stoi(pid), SIGKILL) == 0;
-    }
-    return false;
-  }
-
-  std::string host_;
-  std::string savedHost_;
-};
-
-TEST_F(KilledServerTest, ImportIsAllOrNothing) {
-  BridgeDir bridge;
-  writeFile(bridge.path() + "small.xml", penGroupDocument(3, "Before"));
-  RunResult r =
-      bridge.run({"-a", "feedgdailycost", "-p", bridge.path() + "small.xml", "-d", kDate});
-  ASSERT_EQ("1\n", r.out);
-  auto before = sqlRows("SELECT Group_Name FROM vdl_feedgdailycost ORDER BY id");
-  auto pensBefore = sqlRows("SELECT BNAME, softCowCount FROM feedp ORDER BY id");
-
-  // Each staged row takes a few milliseconds, so the staging runs long
-  // enough to be seen, and the kill lands inside it.
-  sqlExec("CREATE TRIGGER slow BEFORE INSERT ON vdl_feedgdailycost FOR EACH ROW DO SLEEP(0.003)");
-  writeFile(bridge.path() + "large.xml", penGroupDocument(2000, "After"));
-  std::atomic<bool> ended{false};
-  bool killed = false;
-  // While a row's trigger sleeps, the process list shows the sleep as the
-  // running statement, and only the staging INSERT runs it.
-  std::thread killer([&] {
-    killed = killWhenRunning(
-        "INFO LIKE '%INSERT INTO vdl_feedgdailycost%' OR INFO = 'DO SLEEP(0.003)'", &ended);
-  });
-  r = bridge.run({"-a", "feedgdailycost", "-p", bridge.path() + "large.xml", "-d", kDate});
-  ended = true;
-  killer.join();
-  ASSERT_TRUE(killed) << "the import ended before its staging was seen running\n" << r.out;
-  EXPECT_NE(std::string::npos, normalizeLog(r.out).find("[E]  fail ")) << r.out;
-  EXPECT_EQ(std::string::npos, ("\n" + r.out).find("\n1\n")) << r.out;
-
-  ASSERT_EQ(0, localdb("start"));
-  auto after = sqlRows("SELECT Group_Name FROM vdl_feedgdailycost ORDER BY id");
-  EXPECT_EQ(before, after) << "staged rows of the date changed: " << after.size();
-  EXPECT_EQ(pensBefore, sqlRows("SELECT BNAME, softCowCount FROM feedp ORDER BY id"));
 }
 
 }  // namespace
