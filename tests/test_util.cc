@@ -42,4 +42,13 @@ void writeFile(const std::string& path, const std::string& bytes) {
   out << bytes;
 }
 
+std::set<std::string> namesIn(const std::string& dir) {
+  std::set<std::string> names;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
+    names.insert(entry.path().filename().string());
+  }
+  return names;
+}
+
 }  // namespace feedbridge::test
