@@ -80,7 +80,9 @@ void checkKeys(const setting::IniFile& file, Report& report) {
   for (const setting::IniKey& key : section->keys()) {
     if (isKnownKey(key.name)) continue;
     std::string_view meant = closestKnownKey(key.name);
-    std::string text = "app.ini [database]: the key " + key.name + " is not one the bridge reads";
+    // A name such as "Password secret" holds a password cut at a ":" in it.
+    std::string text = "app.ini [database]: the key " + setting::maskSecretKeyLine(key.name) +
+                       " is not one the bridge reads";
     if (meant.empty()) {
       text += ": remove it or correct its name";
     } else if (equalIgnoringCase(key.name, meant)) {
