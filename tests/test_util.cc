@@ -51,4 +51,16 @@ std::set<std::string> namesIn(const std::string& dir) {
   return names;
 }
 
+int resultLines(const std::string& out) {
+  int count = 0;
+  size_t start = 0;
+  while (start < out.size()) {
+    size_t end = out.find('\n', start);
+    if (end == std::string::npos) end = out.size();
+    if (out.compare(start, end - start, "1") == 0) ++count;
+    start = end + 1;
+  }
+  return count;
+}
+
 }  // namespace feedbridge::test

@@ -28,6 +28,9 @@ std::string readFile(const std::string& path);
 void writeFile(const std::string& path, const std::string& bytes);
 // The names of the entries of a directory (none when it cannot be read).
 std::set<std::string> namesIn(const std::string& dir);
+// The number of lines of a run's output that are exactly "1": what a caller
+// takes for the result line.
+int resultLines(const std::string& out);
 
 }  // namespace feedbridge::test
 

@@ -106,11 +106,6 @@ bool fileExists(const std::string& path) {
   return stat(path.c_str(), &st) == 0;
 }
 
-// Whether some line of `out` is exactly "1", which a caller takes for success.
-bool holdsResultLine(const std::string& out) {
-  return out == "1\n" || out.starts_with("1\n") || out.find("\n1\n") != std::string::npos;
-}
-
 // Lowers this process's file size limit while alive, so that the runs started
 // meanwhile inherit it. This process writes no file in that time.
 class FileSizeLimit {
@@ -295,7 +290,7 @@ TEST_F(ExportTest, WriteFailurePartWayLeavesAnEmptyFile) {
     const std::string error = std::string("write ") + path + ": " + c.reason;
     EXPECT_EQ("[E]  f.Write err " + error + "\n[E]  fail " + error + "\n", normalizeLog(r.out))
         << c.name;
-    EXPECT_FALSE(holdsResultLine(r.out)) << c.name;
+    EXPECT_EQ(0, resultLines(r.out)) << c.name;
     EXPECT_EQ(0, r.status) << c.name;
     EXPECT_EQ(std::set<std::string>{"getdata.xml"}, namesIn(dir.path())) << c.name;
     EXPECT_TRUE(fileExists(path)) << c.name;

@@ -11,19 +11,6 @@
 namespace feedbridge::test {
 namespace {
 
-// The number of lines of `out` that are exactly "1".
-int resultLines(const std::string& out) {
-  int count = 0;
-  size_t start = 0;
-  while (start < out.size()) {
-    size_t end = out.find('\n', start);
-    if (end == std::string::npos) end = out.size();
-    if (out.compare(start, end - start, "1") == 0) ++count;
-    start = end + 1;
-  }
-  return count;
-}
-
 // A feed list of one record whose DStatus, a number column, is `status`
 // (written as the file holds it).
 std::string feedListWithStatus(const std::string& status) {
