@@ -42,4 +42,25 @@ void writeFile(const std::string& path, const std::string& bytes) {
   out << bytes;
 }
 
+std::set<std::string> namesIn(const std::string& dir) {
+  std::set<std::string> names;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
+    names.insert(entry.path().filename().string());
+  }
+  return names;
+}
+
+int resultLines(const std::string& out) {
+  int count = 0;
+  size_t start = 0;
+  while (start < out.size()) {
+    size_t end = out.find('\n', start);
+    if (end == std::string::npos) end = out.size();
+    if (out.compare(start, end - start, "1") == 0) ++count;
+    start = end + 1;
+  }
+  return count;
+}
+
 }  // namespace feedbridge::test

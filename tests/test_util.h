@@ -1,6 +1,7 @@
 #ifndef FEEDBRIDGE_TESTS_TEST_UTIL_H_
 #define FEEDBRIDGE_TESTS_TEST_UTIL_H_
 
+#include <set>
 #include <string>
 
 namespace feedbridge::test {
@@ -25,6 +26,11 @@ class ScopedTempDir {
 std::string readFile(const std::string& path);
 // Writes a whole file, replacing it.
 void writeFile(const std::string& path, const std::string& bytes);
+// The names of the entries of a directory (none when it cannot be read).
+std::set<std::string> namesIn(const std::string& dir);
+// The number of lines of a run's output that are exactly "1": what a caller
+// takes for the result line.
+int resultLines(const std::string& out);
 
 }  // namespace feedbridge::test
 

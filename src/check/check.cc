@@ -155,7 +155,9 @@ void checkKeys(const setting::IniFile& file, unsigned port, Report& report) {
     if (isKnownKey(key.name)) continue;
     std::string_view meant = closestKnownKey(key.name);
     std::string_view fixed = fixedSettingNamedBy(key.name);
-    std::string text = "app.ini [database]: the key " + key.name + " is not one the bridge reads";
+    // A name such as "Password secret" holds a password cut at a ":" in it.
+    std::string text = "app.ini [database]: the key " + setting::maskSecretKeyLine(key.name) +
+                       " is not one the bridge reads";
     if (fixed == "port") {
       text += ": it always uses port " + std::to_string(port) + " of Host";
     } else if (fixed == "database") {

@@ -6,15 +6,14 @@
 
 #include "db/connection.h"
 #include "platform/utf8.h"
+#include "setting/setting.h"
 
 namespace feedbridge::check {
 
 namespace {
 
 // The keys that the settings record reads from the section "database".
-constexpr std::array<std::string_view, 10> kKnownKeys = {
-    "Type",       "User",          "Password",    "Host",        "Name",
-    "ShowSqllog", "ShowGetSqllog", "CacheApiSql", "TablePrefix", "FarmCode"};
+constexpr const auto& kKnownKeys = setting::kDatabaseKeys;
 
 char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -48,7 +47,7 @@ bool equalIgnoringCase(std::string_view a, std::string_view b) {
 }
 
 bool isKnownKey(std::string_view key) {
-  return std::find(kKnownKeys.begin(), kKnownKeys.end(), key) != kKnownKeys.end();
+  return std::find(std::begin(kKnownKeys), std::end(kKnownKeys), key) != std::end(kKnownKeys);
 }
 
 std::string_view closestKnownKey(std::string_view key) {

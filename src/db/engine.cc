@@ -63,10 +63,11 @@ std::string sqlLogEntry(std::string_view sql, const std::vector<std::string>& ar
   std::snprintf(stamp, sizeof stamp, "%04d/%02d/%02d %02d:%02d:%02d.%06d", t.year, t.month, t.day,
                 t.hour, t.minute, t.second, static_cast<int>(t.nanos / 1000));
   std::string entry = "[feedbridge] [info]  ";
-  entry.append(stamp).append(" [SQL] ").append(sql).append(" [");
+  // The statement keeps its line breaks; the arguments are values.
+  entry.append(stamp).append(" [SQL] ").append(logText(sql)).append(" [");
   for (size_t i = 0; i < args.size(); ++i) {
     if (i > 0) entry.push_back(' ');
-    entry.append(args[i]);
+    entry.append(logValue(args[i]));
   }
   entry.push_back(']');
   if (nanos > 0) entry.append(" - ").append(durationText(nanos));

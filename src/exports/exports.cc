@@ -56,18 +56,21 @@ Error runExport(const ExportPlan& plan, const Request& request) {
   exchange::appendBody(doc, &content);
   doc = Document();
 
-  platform::File file;
-  e = platform::File::openForWriting(request.path, &file);
+  // The file is written beside the path and put in place whole: on any
+  // failure the path keeps the empty file of the path check, never a part of
+  // a document that a platform could take up.
+  platform::PendingFile file;
+  e = platform::PendingFile::open(request.path, &file);
   if (!e.ok()) {
     for (int i = 0; i < plan.openFailureLines; ++i) logError("os.Open err", {e.text()});
     return e;
   }
   e = file.write(content);
+  if (e.ok()) e = file.commit();
   if (!e.ok()) {
     logError("f.Write err", {e.text()});
     return e;
   }
-  file.close();  // a failure to close does not fail the export
   return Error();
 }
 

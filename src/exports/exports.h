@@ -7,8 +7,10 @@
 namespace feedbridge::exports {
 
 // The three exports. Each runs its statement for the request's farm code and
-// date, and writes the records as an exchange file at the request's path. A
-// failure is logged where it happens and returned.
+// date, and writes the records as an exchange file at the request's path,
+// which holds the whole document afterwards or, after any failure, what it
+// held before (the path check's empty file). A failure is logged where it
+// happens and returned.
 Error getData(const Request& request);      // pen feeding
 Error getDataMix(const Request& request);   // mixing
 Error getDataResi(const Request& request);  // leftover feed

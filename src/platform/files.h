@@ -13,7 +13,7 @@ namespace feedbridge::platform {
 inline constexpr unsigned kEndOfFile = 0x10000;
 
 // Whether `e` is the end-of-file error of a read that found no bytes.
-inline bool isEndOfFile(const Error& e) { return e.code() == kEndOfFile; }
+inline bool isEndOfFile(const Error& e) { return !e.ok() && e.code() == kEndOfFile; }
 
 // An open file, closed when the object goes away. Error texts name the
 // operation, the path and the system's reason ("open <path>: <reason>").
@@ -46,6 +46,48 @@ class File {
 
  private:
   std::string path_;
+#ifdef _WIN32
+  void* handle_ = nullptr;
+#else
+  int fd_ = -1;
+#endif
+};
+
+// A file written beside its final path and put in place only when it is
+// complete, so that a reader of the path sees the whole content or what was
+// there before, never a part. The bytes go to a new temporary file in the
+// same directory, which commit() flushes to the disk and renames over the
+// path. Discarded (the temporary file removed) when the object goes away
+// before a successful commit. A path that names no regular file (a device,
+// a pipe) is written directly: nothing could be renamed over it.
+class PendingFile {
+ public:
+  PendingFile() = default;
+  ~PendingFile();
+  PendingFile(const PendingFile&) = delete;
+  PendingFile& operator=(const PendingFile&) = delete;
+
+  // Creates the temporary file for `path` (permission bits 0666 less the
+  // umask, or those of the file at the path). Fails with "open <path>:
+  // <reason>".
+  static Error open(const std::string& path, PendingFile* out);
+
+  // Appends all bytes. Fails with "write <path>: <reason>"; a file size
+  // limit gives the error "file too large" rather than ending the process.
+  Error write(std::string_view bytes);
+
+  // Flushes the bytes to the disk, closes the file and renames it over the
+  // path. Fails with "write <path>: <reason>" (a failed flush or close
+  // counts as a failed write) or "rename <path>: <reason>"; the path then
+  // holds what it held before.
+  Error commit();
+
+ private:
+  void discard();
+
+  std::string path_;    // the path as given, named by the error texts
+  std::string target_;  // the file that the rename replaces
+  std::string temp_;    // the file being written; empty when writing to path_ directly
 #ifdef _WIN32
   void* handle_ = nullptr;
 #else

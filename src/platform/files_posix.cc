@@ -1,8 +1,12 @@
 #include <errno.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <vector>
 
 #include "platform/files.h"
 #include "platform/write_all.h"
@@ -35,6 +39,29 @@ Error openWith(const std::string& path, int flags, File* out, int* fd) {
   *fd = f;
   (void)out;
   return Error();
+}
+
+// A write beyond the process's file size limit raises SIGXFSZ, which ends
+// the process before it can say a word. Ignored, the write fails with EFBIG
+// and is reported like any other failed write.
+void ignoreFileSizeSignal() {
+  static const bool ignored = signal(SIGXFSZ, SIG_IGN) != SIG_ERR;
+  (void)ignored;
+}
+
+// Closes fd; an interrupted close has released the descriptor all the same.
+int closeFile(int fd) { return ::close(fd) == 0 || errno == EINTR ? 0 : errno; }
+
+// Flushes the directory that holds `file`, so that a rename in it survives
+// a power cut. Some file systems cannot sync a directory: the file's own
+// bytes are on the disk by then, so a failure here is let pass.
+void syncDirectoryOf(const std::string& file) {
+  size_t slash = file.rfind('/');
+  std::string dir = slash == std::string::npos ? "." : file.substr(0, slash + 1);
+  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  (void)fsync(fd);
+  ::close(fd);
 }
 
 }  // namespace
@@ -110,5 +137,99 @@ void File::close() {
 }
 
 bool File::isOpen() const { return fd_ >= 0; }
+
+PendingFile::~PendingFile() { discard(); }
+
+void PendingFile::discard() {
+  if (fd_ >= 0) {
+    ::close(fd_);
+    fd_ = -1;
+  }
+  if (!temp_.empty()) {
+    ::unlink(temp_.c_str());
+    temp_.clear();
+  }
+}
+
+Error PendingFile::open(const std::string& path, PendingFile* out) {
+  ignoreFileSizeSignal();
+  out->discard();
+  out->path_ = path;
+  out->target_ = path;
+
+  struct stat st;
+  const bool exists = ::stat(path.c_str(), &st) == 0;
+  if (exists && !S_ISREG(st.st_mode)) {
+    return openWith(path, O_WRONLY | O_CREAT | O_TRUNC, nullptr, &out->fd_);
+  }
+  if (exists) {
+    // Through a link, the file it names is replaced, not the link.
+    if (char* real = realpath(path.c_str(), nullptr)) {
+      out->target_ = real;
+      free(real);
+    }
+  }
+
+  // A hidden name beside the file, which no one takes for the file itself.
+  const std::string& target = out->target_;
+  size_t slash = target.rfind('/');
+  std::string dir = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+  std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+  std::string name = dir + "." + base.substr(0, 200) + ".XXXXXX";
+  std::vector<char> buf(name.begin(), name.end());
+  buf.push_back('\0');
+  int fd = mkostemp(buf.data(), O_CLOEXEC);
+  if (fd < 0) return pathError("open", path, errno);
+  out->fd_ = fd;
+  out->temp_ = buf.data();
+
+  // The file keeps the owner and permission bits that the path had; a new
+  // one gets those of a file opened for writing. Where the file system
+  // cannot take them, the content still counts.
+  auto bestEffort = [](int) {};
+  if (exists) {
+    bestEffort(fchown(fd, st.st_uid, st.st_gid));
+    bestEffort(fchmod(fd, st.st_mode & 07777));
+  } else {
+    mode_t mask = umask(0);
+    umask(mask);
+    bestEffort(fchmod(fd, 0666 & ~mask));
+  }
+  return Error();
+}
+
+Error PendingFile::write(std::string_view bytes) {
+  if (fd_ < 0) return Error("write " + path_ + ": file already closed");
+  const int err = writeAll(fd_, bytes);
+  return err == 0 ? Error() : pathError("write", path_, err);
+}
+
+Error PendingFile::commit() {
+  if (fd_ < 0) return Error("write " + path_ + ": file already closed");
+  if (temp_.empty()) {
+    int err = closeFile(fd_);
+    fd_ = -1;
+    return err == 0 ? Error() : pathError("write", path_, err);
+  }
+  if (fsync(fd_) != 0) {
+    Error e = pathError("write", path_, errno);
+    discard();
+    return e;
+  }
+  int err = closeFile(fd_);
+  fd_ = -1;
+  if (err != 0) {
+    discard();
+    return pathError("write", path_, err);
+  }
+  if (::rename(temp_.c_str(), target_.c_str()) != 0) {
+    Error e = pathError("rename", path_, errno);
+    discard();
+    return e;
+  }
+  temp_.clear();
+  syncDirectoryOf(target_);
+  return Error();
+}
 
 }  // namespace feedbridge::platform

@@ -19,6 +19,21 @@ constexpr DWORD kShare = FILE_SHARE_READ | FILE_SHARE_WRITE;
 
 HANDLE toHandle(void* h) { return static_cast<HANDLE>(h); }
 
+// Writes all bytes, in chunks that a DWORD can count.
+Error writeAll(HANDLE h, const std::string& path, std::string_view bytes) {
+  const char* p = bytes.data();
+  size_t left = bytes.size();
+  while (left > 0) {
+    DWORD chunk = left > 0x40000000 ? 0x40000000 : static_cast<DWORD>(left);
+    DWORD written = 0;
+    if (!WriteFile(h, p, chunk, &written, nullptr)) return pathError("write", path, GetLastError());
+    if (written == 0) return pathError("write", path, ERROR_WRITE_FAULT);
+    p += written;
+    left -= written;
+  }
+  return Error();
+}
+
 }  // namespace
 
 File::~File() { close(); }
@@ -72,27 +87,14 @@ Error File::openForReading(const std::string& path, File* out) {
 
 Error File::write(std::string_view bytes) {
   if (handle_ == nullptr) return Error("write " + path_ + ": file already closed");
-  const char* p = bytes.data();
-  size_t left = bytes.size();
-  while (left > 0) {
-    DWORD chunk = left > 0x40000000 ? 0x40000000 : static_cast<DWORD>(left);
-    DWORD written = 0;
-    if (!WriteFile(toHandle(handle_), p, chunk, &written, nullptr)) {
-      return pathError("write", path_, GetLastError());
-    }
-    if (written == 0) return pathError("write", path_, ERROR_WRITE_FAULT);
-    p += written;
-    left -= written;
-  }
-  return Error();
+  return writeAll(toHandle(handle_), path_, bytes);
 }
 
 Error File::readAll(std::string* out) {
   out->clear();
   if (handle_ == nullptr) return Error("read " + path_ + ": file already closed");
   LARGE_INTEGER size;
-  if (GetFileSizeEx(toHandle(handle_), &size) && size.QuadPart > 0 &&
-      size.QuadPart < (1LL << 40)) {
+  if (GetFileSizeEx(toHandle(handle_), &size) && size.QuadPart > 0 && size.QuadPart < (1LL << 40)) {
     out->reserve(static_cast<size_t>(size.QuadPart));
   }
   char buf[1 << 16];
@@ -118,5 +120,95 @@ void File::close() {
 }
 
 bool File::isOpen() const { return handle_ != nullptr; }
+
+PendingFile::~PendingFile() { discard(); }
+
+void PendingFile::discard() {
+  if (handle_ != nullptr) {
+    CloseHandle(toHandle(handle_));
+    handle_ = nullptr;
+  }
+  if (!temp_.empty()) {
+    DeleteFileW(toUtf16(temp_).c_str());
+    temp_.clear();
+  }
+}
+
+Error PendingFile::open(const std::string& path, PendingFile* out) {
+  out->discard();
+  out->path_ = path;
+  out->target_ = path;
+  std::wstring wide = toUtf16(path);
+
+  // Only a file on a disk can be replaced by renaming; a device such as NUL
+  // is written directly.
+  HANDLE probe = CreateFileW(wide.c_str(), 0, kShare | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (probe != INVALID_HANDLE_VALUE) {
+    const bool onDisk = GetFileType(probe) == FILE_TYPE_DISK;
+    CloseHandle(probe);
+    if (!onDisk) {
+      HANDLE h = CreateFileW(wide.c_str(), GENERIC_WRITE, kShare, nullptr, OPEN_EXISTING,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+      if (h == INVALID_HANDLE_VALUE) return pathError("open", path, GetLastError());
+      out->handle_ = h;
+      return Error();
+    }
+  }
+
+  // A name beside the file that no one takes for the file itself; another
+  // run may be writing beside the same file, so a taken name is skipped.
+  size_t slash = path.find_last_of("/\\");
+  if (slash == std::string::npos && path.size() >= 2 && path[1] == ':') slash = 1;
+  std::string dir = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+  std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+  const std::string prefix =
+      dir + "." + base.substr(0, 180) + "." + std::to_string(GetCurrentProcessId()) + "-";
+  for (int attempt = 0;; ++attempt) {
+    std::string temp = prefix + std::to_string(attempt) + ".tmp";
+    HANDLE h = CreateFileW(toUtf16(temp).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h != INVALID_HANDLE_VALUE) {
+      out->handle_ = h;
+      out->temp_ = std::move(temp);
+      return Error();
+    }
+    DWORD code = GetLastError();
+    if ((code != ERROR_FILE_EXISTS && code != ERROR_ALREADY_EXISTS) || attempt >= 100) {
+      return pathError("open", path, code);
+    }
+  }
+}
+
+Error PendingFile::write(std::string_view bytes) {
+  if (handle_ == nullptr) return Error("write " + path_ + ": file already closed");
+  return writeAll(toHandle(handle_), path_, bytes);
+}
+
+Error PendingFile::commit() {
+  if (handle_ == nullptr) return Error("write " + path_ + ": file already closed");
+  HANDLE h = toHandle(handle_);
+  if (!temp_.empty() && !FlushFileBuffers(h)) {
+    Error e = pathError("write", path_, GetLastError());
+    discard();
+    return e;
+  }
+  handle_ = nullptr;
+  if (!CloseHandle(h)) {
+    Error e = pathError("write", path_, GetLastError());
+    discard();
+    return e;
+  }
+  if (temp_.empty()) return Error();
+  // Write-through: the call returns once the rename is on the disk.
+  if (!MoveFileExW(toUtf16(temp_).c_str(), toUtf16(target_).c_str(),
+                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    Error e = pathError("rename", path_, GetLastError());
+    discard();
+    return e;
+  }
+  temp_.clear();
+  return Error();
+}
 
 }  // namespace feedbridge::platform

@@ -66,4 +66,25 @@ std::string lowerCase(std::string_view text) {
   return out;
 }
 
+size_t replacedSize(std::string_view text, std::string_view from, std::string_view to) {
+  size_t size = text.size();
+  for (size_t i = text.find(from); i != std::string_view::npos;
+       i = text.find(from, i + from.size())) {
+    size = size - from.size() + to.size();
+  }
+  return size;
+}
+
+std::string replaceAll(std::string_view text, std::string_view from, std::string_view to) {
+  std::string out;
+  out.reserve(replacedSize(text, from, to));
+  size_t start = 0;
+  for (size_t i = text.find(from); i != std::string_view::npos; i = text.find(from, start)) {
+    out.append(text.substr(start, i - start)).append(to);
+    start = i + from.size();
+  }
+  out.append(text.substr(start));
+  return out;
+}
+
 }  // namespace feedbridge::platform

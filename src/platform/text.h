@@ -30,6 +30,12 @@ constexpr bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b) {
   return true;
 }
 
+// `text` with every occurrence of `from` (not empty) replaced by `to`, left
+// to right, each replacement's text not searched again.
+std::string replaceAll(std::string_view text, std::string_view from, std::string_view to);
+// The size that replaceAll would give, found without building the text.
+size_t replacedSize(std::string_view text, std::string_view from, std::string_view to);
+
 // Whether the exchange file path is lower-cased like the other arguments.
 // Only where file names ignore letter case: elsewhere lower-casing a path
 // would name another file.

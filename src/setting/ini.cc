@@ -3,6 +3,9 @@
 #include <string>
 #include <utility>
 
+#include "platform/log.h"
+#include "platform/text.h"
+
 namespace feedbridge::setting {
 
 // How the settings file is read, line by line (a line ends at "\n" and keeps
@@ -18,7 +21,8 @@ namespace feedbridge::setting {
 //    quotes are dropped;
 //  - a key written again in the same section replaces the earlier value.
 // Error texts quote the offending line from its first non-blank character,
-// line end included, as the operator sees it in the file.
+// line end included, as the operator sees it in the file; a line or value of
+// the secret key, and any value read for it before, is masked.
 
 namespace {
 
@@ -83,6 +87,24 @@ std::string_view trimRight(std::string_view s) {
 
 std::string_view trim(std::string_view s) { return trimRight(trimLeft(s)); }
 
+// Whether `name` is the secret key's name in any letter case.
+bool isSecretName(std::string_view name) {
+  return name.size() == kSecretKey.size() &&
+         platform::lowerCase(name) == platform::lowerCase(kSecretKey);
+}
+
+// `text` from `from` on shown as the mask, the white space at both ends of
+// that part kept; nothing to hide leaves it unchanged.
+std::string maskFrom(std::string_view text, size_t from) {
+  std::string_view rest = text.substr(from);
+  std::string_view inner = trim(rest);
+  if (inner.empty()) return std::string(text);
+  size_t innerAt = from + static_cast<size_t>(inner.data() - rest.data());
+  std::string out(text.substr(0, innerAt));
+  out.append(kSecretMask).append(text.substr(innerAt + inner.size()));
+  return out;
+}
+
 // True when s starts and ends with `quote` and holds no other one.
 bool hasSurroundingQuotes(std::string_view s, char quote) {
   return s.size() >= 2 && s.front() == quote && s.back() == quote &&
@@ -105,26 +127,14 @@ bool findReference(std::string_view text, size_t* at, size_t* length, std::strin
   return false;
 }
 
-// The size of text after every occurrence of `from` is replaced by `to`.
-size_t replacedSize(std::string_view text, std::string_view from, std::string_view to) {
-  size_t size = text.size();
-  for (size_t i = text.find(from); i != std::string_view::npos;
-       i = text.find(from, i + from.size())) {
-    size = size - from.size() + to.size();
+// The quote that opens a quoted key name at the start of line, or empty.
+std::string_view nameQuote(std::string_view line) {
+  if (line.empty()) return {};
+  if (line[0] == '"') {
+    return (line.size() > 6 && line.substr(0, 3) == "\"\"\"") ? "\"\"\"" : "\"";
   }
-  return size;
-}
-
-std::string replaceAll(std::string_view text, std::string_view from, std::string_view to) {
-  std::string out;
-  out.reserve(replacedSize(text, from, to));
-  size_t start = 0;
-  for (size_t i = text.find(from); i != std::string_view::npos; i = text.find(from, start)) {
-    out.append(text.substr(start, i - start)).append(to);
-    start = i + from.size();
-  }
-  out.append(text.substr(start));
-  return out;
+  if (line[0] == '`') return "`";
+  return {};
 }
 
 // Reads the settings bytes line by line and fills an IniFile.
@@ -142,7 +152,7 @@ class IniReader {
       if (line[0] == '[') {
         size_t close = line.rfind(']');
         if (close == std::string_view::npos) {
-          return Error("unclosed section: " + std::string(line));
+          return Error("unclosed section: " + shown(line));
         }
         std::string_view name = line.substr(1, close - 1);
         if (name.empty()) return Error("error creating new section: empty section name");
@@ -156,9 +166,11 @@ class IniReader {
       Error err = readKeyName(line, &name, &valueStart);
       if (!err.ok()) return err;
       if (name.empty()) return Error("error creating new key: empty key name");
+      const bool secret = isSecretName(name);
       std::string value;
-      err = readValue(line.substr(valueStart), &value);
+      err = readValue(line.substr(valueStart), secret, &value);
       if (!err.ok()) return err;
+      if (secret) secrets_.push_back(value);
       file_->section(current).setKey(std::move(name), std::move(value));
     }
     return Error();
@@ -197,23 +209,17 @@ class IniReader {
 
   // Reads the key name at the start of line (which is not empty) and the
   // position right after its "=" or ":".
-  static Error readKeyName(std::string_view line, std::string* name, size_t* valueStart) {
-    std::string_view quote;
-    if (line[0] == '"') {
-      quote = (line.size() > 6 && line.substr(0, 3) == "\"\"\"") ? "\"\"\"" : "\"";
-    } else if (line[0] == '`') {
-      quote = "`";
-    }
-
+  Error readKeyName(std::string_view line, std::string* name, size_t* valueStart) const {
+    std::string_view quote = nameQuote(line);
     if (!quote.empty()) {
       size_t close = line.find(quote, quote.size());
       if (close == std::string_view::npos) {
-        return Error("missing closing key quote: " + std::string(line));
+        return Error("missing closing key quote: " + shown(line));
       }
       size_t afterQuote = close + quote.size();
       size_t delimiter = line.find_first_of("=:", afterQuote);
       if (delimiter == std::string_view::npos) {
-        return Error("key-value delimiter not found: " + std::string(line));
+        return Error("key-value delimiter not found: " + shown(line));
       }
       *name = std::string(trim(line.substr(quote.size(), close - quote.size())));
       *valueStart = delimiter + 1;
@@ -222,14 +228,14 @@ class IniReader {
 
     size_t delimiter = line.find_first_of("=:");
     if (delimiter == std::string_view::npos) {
-      return Error("key-value delimiter not found: " + std::string(line));
+      return Error("key-value delimiter not found: " + shown(line));
     }
     *name = std::string(trim(line.substr(0, delimiter)));
     *valueStart = delimiter + 1;
     return Error();
   }
 
-  Error readValue(std::string_view rest, std::string* value) {
+  Error readValue(std::string_view rest, bool secret, std::string* value) {
     std::string_view line = trimLeft(rest);
     if (line.empty()) {
       value->clear();
@@ -245,7 +251,9 @@ class IniReader {
     if (!quote.empty()) {
       std::string_view inside = line.substr(quote.size());
       size_t close = inside.rfind(quote);
-      if (close == std::string_view::npos) return readMultiline(line, inside, quote, value);
+      if (close == std::string_view::npos) {
+        return readMultiline(line, inside, quote, secret, value);
+      }
       *value = std::string(inside.substr(0, close));
       return Error();
     }
@@ -268,7 +276,7 @@ class IniReader {
   // quote of the first following line that holds one; the rest of that line
   // is ignored.
   Error readMultiline(std::string_view firstLine, std::string_view start, std::string_view quote,
-                      std::string* value) {
+                      bool secret, std::string* value) {
     std::string text(start);
     for (;;) {
       std::string_view next = nextLine();
@@ -279,8 +287,10 @@ class IniReader {
       }
       text.append(next);
       if (atEnd_) {
-        return Error("missing closing key quote from '" + std::string(firstLine) + "' to '" +
-                     std::string(next) + "'");
+        // Every line of a secret value is the secret.
+        std::string first = secret ? maskFrom(firstLine, quote.size()) : shown(firstLine);
+        std::string last = secret ? maskFrom(next, 0) : shown(next);
+        return Error("missing closing key quote from '" + first + "' to '" + last + "'");
       }
     }
     *value = std::move(text);
@@ -301,12 +311,32 @@ class IniReader {
     *value = std::move(text);
   }
 
+  // A line as an error text quotes it: masked where it belongs to the
+  // secret key or holds a secret read before it.
+  std::string shown(std::string_view line) const {
+    std::string text = maskSecretKeyLine(line);
+    for (const std::string& secret : secrets_) text = maskSecret(text, secret);
+    return text;
+  }
+
   std::string_view rest_;
   bool atEnd_ = false;
   IniFile* file_;
+  std::vector<std::string> secrets_;  // the values read for the secret key so far
 };
 
 }  // namespace
+
+std::string maskSecretKeyLine(std::string_view line) {
+  std::string_view quote = nameQuote(line);
+  size_t at = quote.size();
+  if (!isSecretName(line.substr(at, kSecretKey.size()))) {
+    return std::string(line);
+  }
+  at += kSecretKey.size();
+  if (!quote.empty() && line.substr(at, quote.size()) == quote) at += quote.size();
+  return maskFrom(line, at);
+}
 
 const IniKey* IniSection::findKey(std::string_view name) const {
   auto it = index_.find(name);
@@ -372,12 +402,12 @@ Error IniFile::resolveReferences(const IniSection& section, const IniKey& key,
     std::string_view reference = std::string_view(text).substr(at, length);
     // Measured before building, so that a runaway value never takes the
     // memory it asks for.
-    if (replacedSize(text, reference, target->value) > kMaxResolvedSize) {
+    if (platform::replacedSize(text, reference, target->value) > kMaxResolvedSize) {
       return Error("the value of key \"" + key.name + "\" in section \"" + section.name() +
                    "\" grows beyond " + std::to_string(kMaxResolvedSize >> 20) +
                    " MiB as its references are replaced");
     }
-    text = replaceAll(text, reference, target->value);
+    text = platform::replaceAll(text, reference, target->value);
   }
   *value = std::move(text);
   return Error();

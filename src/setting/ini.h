@@ -15,6 +15,17 @@ namespace feedbridge::setting {
 // The section that holds the keys written before the first section line.
 inline constexpr std::string_view kDefaultSection = "DEFAULT";
 
+// The key whose value no error text shows: the reader's errors mask a line
+// or value of this key, and any text that holds a value read for it.
+inline constexpr std::string_view kSecretKey = "Password";
+
+// `line` (a line of the settings file from its first non-blank character,
+// or a key name) with what follows the key name shown as kSecretMask when
+// the line belongs to kSecretKey: when it starts with that name, quoted or
+// not, in any letter case (a mistyped name still holds the secret). Blanks
+// around the value and the line end stay; any other line is unchanged.
+std::string maskSecretKeyLine(std::string_view line);
+
 // One key line: the name and the value as read, references not yet replaced.
 struct IniKey {
   std::string name;
@@ -66,8 +77,7 @@ class IniFile {
               std::optional<std::string>* value) const;
 
  private:
-  Error resolveReferences(const IniSection& section, const IniKey& key,
-                          std::string* value) const;
+  Error resolveReferences(const IniSection& section, const IniKey& key, std::string* value) const;
 
   std::vector<IniSection> sections_;
   std::map<std::string, size_t, std::less<>> index_;

@@ -156,6 +156,60 @@ TEST(IniReadTest, ErrorTexts) {
   }
 }
 
+// Every error that quotes a line masks the password: a line of the Password
+// key (its name quoted or not, in any letter case, its value over several
+// lines), and any text that holds a password value read before it.
+TEST(IniReadTest, ErrorTextsMaskThePassword) {
+  static const struct {
+    const char* rule;
+    std::string bytes;
+    const char* want;
+  } kCases[] = {
+      {"line without delimiter", "Password Zq7-secret-Wv2\n",
+       "key-value delimiter not found: Password ******\n"},
+      {"last line without delimiter", "[database]\n  Password\tZq7-secret-Wv2  ",
+       "key-value delimiter not found: Password\t******  "},
+      {"name in another case", "password Zq7-secret-Wv2\r\n",
+       "key-value delimiter not found: password ******\r\n"},
+      {"no delimiter after a quoted name", "\"Password\" Zq7-secret-Wv2\n",
+       "key-value delimiter not found: \"Password\" ******\n"},
+      {"name quote left open", "`Password = Zq7-secret-Wv2\n",
+       "missing closing key quote: `Password ******\n"},
+      {"triple-quoted name left open", "\"\"\"Password = Zq7-secret-Wv2\n",
+       "missing closing key quote: \"\"\"Password ******\n"},
+      {"backtick value left open", "Password = `Zq7-secret\nWv2",
+       "missing closing key quote from '`******\n' to '******'"},
+      {"triple-quoted value left open", "\"Password\" : \"\"\"Zq7-secret\nmore\nWv2",
+       "missing closing key quote from '\"\"\"******\n' to '******'"},
+      {"password read before, in another line", "Password = Zq7-secret-Wv2\nHost Zq7-secret-Wv2\n",
+       "key-value delimiter not found: Host ******\n"},
+      {"continued password read before", "Password = Zq7-\\\n  secret-Wv2\n[Zq7-secret-Wv2\n",
+       "unclosed section: [******\n"},
+      {"password read before, in another value left open",
+       "Password = `Zq7-secret-Wv2`\nk = `a Zq7-secret-Wv2\nb",
+       "missing closing key quote from '`a ******\n' to 'b'"},
+      {"other key", "Passwort Zq7\n", "key-value delimiter not found: Passwort Zq7\n"},
+  };
+  for (const auto& c : kCases) {
+    IniFile file;
+    Error err = loadIni(c.bytes, &file);
+    EXPECT_EQ(err.text(), c.want) << c.rule;
+  }
+}
+
+TEST(IniReadTest, KeyNamesOfThePasswordAreMasked) {
+  static const struct {
+    const char* name;
+    const char* shown;
+  } kCases[] = {
+      {"Password Zq7-secret", "Password ******"},
+      {"PASSWORD\tZq7", "PASSWORD\t******"},
+      {"Password", "Password"},
+      {"Pass word", "Pass word"},
+  };
+  for (const auto& c : kCases) EXPECT_EQ(c.shown, maskSecretKeyLine(c.name)) << c.name;
+}
+
 TEST(IniReferenceTest, ReplacedWhenTheValueIsTaken) {
   static const ValueCase kCases[] = {
       {"two references", "[database]\nHost = h\nFarmCode = f\nk = %(Host)s-%(FarmCode)s\n",

@@ -58,22 +58,16 @@ bool parseTruthValue(std::string_view text, bool* value) {
 }
 
 Error mapTo(const IniFile& file, std::string_view section, Database* record) {
-  Error errs[] = {
-      mapText(file, section, "Type", &record->Type),
-      mapText(file, section, "User", &record->User),
-      mapText(file, section, "Password", &record->Password),
-      mapText(file, section, "Host", &record->Host),
-      mapText(file, section, "Name", &record->Name),
-      mapTruthValue(file, section, "ShowSqllog", &record->ShowSqllog),
-      mapTruthValue(file, section, "ShowGetSqllog", &record->ShowGetSqllog),
-      mapTruthValue(file, section, "CacheApiSql", &record->CacheApiSql),
-      mapText(file, section, "TablePrefix", &record->TablePrefix),
-      mapText(file, section, "FarmCode", &record->FarmCode),
+  Error first;
+  auto keep = [&first](Error err) {
+    if (first.ok()) first = std::move(err);
   };
-  for (Error& err : errs) {
-    if (!err.ok()) return err;
-  }
-  return Error();
+#define FEEDBRIDGE_MAP_TEXT(name) keep(mapText(file, section, #name, &record->name));
+#define FEEDBRIDGE_MAP_TRUTH(name) keep(mapTruthValue(file, section, #name, &record->name));
+  FEEDBRIDGE_DATABASE_KEYS(FEEDBRIDGE_MAP_TEXT, FEEDBRIDGE_MAP_TRUTH)
+#undef FEEDBRIDGE_MAP_TEXT
+#undef FEEDBRIDGE_MAP_TRUTH
+  return first;
 }
 
 Error loadSettingsFile(const std::string& path, IniFile* file) {
@@ -83,7 +77,7 @@ Error loadSettingsFile(const std::string& path, IniFile* file) {
   std::string bytes;
   err = in.readAll(&bytes);
   // An empty file is a valid settings file without keys.
-  if (!err.ok() && err.text() != "EOF") return Error("BOM: " + err.text());
+  if (!err.ok() && !platform::isEndOfFile(err)) return Error("BOM: " + err.text());
   return loadIni(bytes, file);
 }
 
@@ -107,18 +101,20 @@ void Setup(const std::string& dir) {
     CurrentPath = GetCurrentPath(&path).ok() ? path : std::string();
   }
 
-  IniFile file;
-  Error err = loadSettingsFile(CurrentPath + "app.ini", &file);
   // The message names 'conf/app.ini' whatever the path was; operators and
   // their scripts know the line by this text, so it stays.
-  if (!err.ok()) fatal("setting.Setup, fail to parse 'conf/app.ini': " + err.text());
+  constexpr std::string_view kParseFailure = "setting.Setup, fail to parse 'conf/app.ini':";
+  IniFile file;
+  Error err = loadSettingsFile(CurrentPath + "app.ini", &file);
+  if (!err.ok()) fatal(kParseFailure, {err.text()});
 
   // A value whose references cannot be replaced is a setting the file fails
   // to give, so it ends the run with the same line as any other fault of
   // the file, naming the key; a run on a half-read setting would write
   // wrong files without a word.
   err = mapTo(file, "database", &DatabaseSetting);
-  if (!err.ok()) fatal("setting.Setup, fail to parse 'conf/app.ini': " + err.text());
+  if (!err.ok()) fatal(kParseFailure, {err.text()});
+  setLogSecret(DatabaseSetting.Password);
   // The feed-management server listens on 3326, and the port is appended to
   // whatever Host says, even a host that already names a port. Deliberate.
   DatabaseSetting.Host += ":3326";

@@ -9,19 +9,38 @@
 
 namespace feedbridge::setting {
 
+// The keys of the section "database", in the declared order of the settings
+// record: TEXT(name) for a text field, TRUTH(name) for a truth value. The
+// record, the mapping and the list of known keys are generated from it, so
+// a key is added here and nowhere else. TEXT(Host) declares
+// `std::string Host;` and maps the key "Host" into it.
+#define FEEDBRIDGE_DATABASE_KEYS(TEXT, TRUTH) \
+  TEXT(Type)                                  \
+  TEXT(User)                                  \
+  TEXT(Password)                              \
+  TEXT(Host)                                  \
+  TEXT(Name)                                  \
+  TRUTH(ShowSqllog)                           \
+  TRUTH(ShowGetSqllog)                        \
+  TRUTH(CacheApiSql)                          \
+  TEXT(TablePrefix)                           \
+  TEXT(FarmCode)
+
 // The settings record, filled from the section "database" of app.ini. The
 // field names are the key names read from the file.
 struct Database {
-  std::string Type;
-  std::string User;
-  std::string Password;
-  std::string Host;
-  std::string Name;
-  bool ShowSqllog = false;
-  bool ShowGetSqllog = false;
-  bool CacheApiSql = false;
-  std::string TablePrefix;
-  std::string FarmCode;
+#define FEEDBRIDGE_TEXT_FIELD(name) std::string name;
+#define FEEDBRIDGE_TRUTH_FIELD(name) bool name = false;
+  FEEDBRIDGE_DATABASE_KEYS(FEEDBRIDGE_TEXT_FIELD, FEEDBRIDGE_TRUTH_FIELD)
+#undef FEEDBRIDGE_TEXT_FIELD
+#undef FEEDBRIDGE_TRUTH_FIELD
+};
+
+// The names of the keys that the settings record reads, in its field order.
+inline constexpr std::string_view kDatabaseKeys[] = {
+#define FEEDBRIDGE_KEY_NAME(name) #name,
+    FEEDBRIDGE_DATABASE_KEYS(FEEDBRIDGE_KEY_NAME, FEEDBRIDGE_KEY_NAME)
+#undef FEEDBRIDGE_KEY_NAME
 };
 
 // The process-wide settings, empty and false until Setup fills them.
@@ -36,8 +55,9 @@ extern std::string CurrentPath;
 // more than blanks, else the executable's directory; app.ini is read from
 // there and its section "database" mapped into DatabaseSetting. Ends the
 // process with a fatal line when the file cannot be read or parsed, or when
-// a value of the section cannot have its references replaced. Runs once
-// per process, before any database work.
+// a value of the section cannot have its references replaced. From then on
+// no log line shows the Password. Runs once per process, before any
+// database work.
 void Setup(const std::string& dir);
 
 // Stores the executable's directory (as described for CurrentPath) in *path.

@@ -2,9 +2,13 @@
 // getdataresi) against the local server: the written files byte for byte,
 // the values that the statements decide, and the failure paths.
 #include <gtest/gtest.h>
+#include <string.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <map>
+#include <optional>
 #include <regex>
 #include <set>
 #include <string>
@@ -104,6 +108,45 @@ bool fileExists(const std::string& path) {
   struct stat st;
   return stat(path.c_str(), &st) == 0;
 }
+
+// Lowers this process's file size limit while alive, so that the runs started
+// meanwhile inherit it. This process writes no file in that time.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &saved_);
+    rlimit lowered = saved_;
+    lowered.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &lowered);
+  }
+  ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &saved_); }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  rlimit saved_;
+};
+
+// A small file system of its own mounted on a directory while alive.
+class SmallFileSystem {
+ public:
+  SmallFileSystem(const std::string& dir, const char* size) : dir_(dir) {
+    mounted_ = mount("tmpfs", dir.c_str(), "tmpfs", 0, (std::string("size=") + size).c_str()) == 0;
+    if (!mounted_) error_ = strerror(errno);
+  }
+  ~SmallFileSystem() {
+    if (mounted_) umount2(dir_.c_str(), MNT_DETACH);
+  }
+  SmallFileSystem(const SmallFileSystem&) = delete;
+  SmallFileSystem& operator=(const SmallFileSystem&) = delete;
+  bool mounted() const { return mounted_; }
+  const std::string& error() const { return error_; }
+
+ private:
+  std::string dir_;
+  bool mounted_ = false;
+  std::string error_;
+};
 
 struct ExportAction {
   const char* action;
@@ -234,6 +277,46 @@ TEST_F(ExportTest, FailingWriteIsLoggedOnce) {
         "[E]  fail write /dev/full: no space left on device\n",
         normalizeLog(r.out))
         << e.action;
+  }
+}
+
+// A document that cannot be written whole never reaches the path: the path
+// keeps the empty file of the path check and nothing is left beside it.
+TEST_F(ExportTest, WriteFailurePartWayLeavesAnEmptyFile) {
+  seedFarmDay();
+  enum class Fault { kFileSizeLimit, kFullFileSystem };
+  static const struct {
+    const char* name;
+    Fault fault;
+    const char* reason;
+  } kCases[] = {
+      // The document is over 13 kB; both limits cut it part way.
+      {"file size limit", Fault::kFileSizeLimit, "file too large"},
+      {"full file system", Fault::kFullFileSystem, "no space left on device"},
+  };
+  for (const auto& c : kCases) {
+    ScopedTempDir dir;
+    std::optional<SmallFileSystem> small;
+    if (c.fault == Fault::kFullFileSystem) {
+      small.emplace(dir.path(), "4k");
+      if (!small->mounted()) GTEST_SKIP() << "cannot mount a tmpfs here: " << small->error();
+    }
+    const std::string path = dir.path() + "getdata.xml";
+    writeFile(path, "an older exchange file");
+    RunResult r;
+    {
+      std::optional<FileSizeLimit> limit;
+      if (c.fault == Fault::kFileSizeLimit) limit.emplace(4096);
+      r = bridge_.run({"-a", "getdata", "-d", "2021-01-05", "-p", path});
+    }
+    const std::string error = std::string("write ") + path + ": " + c.reason;
+    EXPECT_EQ("[E]  f.Write err " + error + "\n[E]  fail " + error + "\n", normalizeLog(r.out))
+        << c.name;
+    EXPECT_EQ(0, resultLines(r.out)) << c.name;
+    EXPECT_EQ(0, r.status) << c.name;
+    EXPECT_EQ(std::set<std::string>{"getdata.xml"}, namesIn(dir.path())) << c.name;
+    EXPECT_TRUE(fileExists(path)) << c.name;
+    EXPECT_EQ("", readFile(path)) << c.name;
   }
 }
 
