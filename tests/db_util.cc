@@ -249,7 +249,7 @@ void CaptureStdout::restore() {
 LimitedLogin::LimitedLogin(const std::string& grants) {
   sqlExec(
       "DROP USER IF EXISTS 'feedbridge_limited'@'%';"
-      "CREATE USER 'feedbridge_limited'@'%' IDENTIFIED BY 'limited';"
+      "CREATE USER 'feedbridge_limited'@'%' IDENTIFIED BY 'Pw-9q7Lt';"
       "GRANT " +
       grants + " TO 'feedbridge_limited'@'%'");
 }
@@ -258,7 +258,7 @@ LimitedLogin::~LimitedLogin() { sqlExec("DROP USER IF EXISTS 'feedbridge_limited
 
 std::string LimitedLogin::ini(const std::string& extra) {
   return "[database]\nHost = " + testDbHost() +
-         "\nUser = feedbridge_limited\nPassword = limited\n" + extra;
+         "\nUser = feedbridge_limited\nPassword = Pw-9q7Lt\n" + extra;
 }
 
 std::string LimitedLogin::maskAddress(const std::string& log) {

@@ -73,7 +73,7 @@ int run(int argc, char** argv) {
   try {
     return start(argc, argv);
   } catch (const std::exception& e) {
-    fatal(std::string("stopped by an unexpected error: ") + e.what());
+    fatal("stopped by an unexpected error:", {e.what()});
   } catch (...) {
     fatal("stopped by an unexpected error");
   }

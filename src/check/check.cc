@@ -23,6 +23,8 @@
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/log.h"
+#include "platform/text.h"
+#include "schema/getstate.h"
 #include "setting/ini.h"
 #include "setting/setting.h"
 
@@ -33,18 +35,6 @@ namespace {
 // Server and PC clocks further apart than this give staged rows a getTime
 // that the farm would not recognise as the time of the import.
 constexpr int64_t kClockTolerance = 60;
-
-// The platform's mapping columns, which getstate adds.
-struct MappingColumn {
-  std::string_view table;
-  std::string_view column;
-};
-constexpr MappingColumn kMappingColumns[] = {
-    {"feed", "vdlFeedName"},
-    {"feedp", "vdlFeedpName"},
-    {"feedtemplet", "feedtempletCode"},
-    {"feedtemplet", "vdlFeedtempletName"},
-};
 
 // The procedure and its arguments; no row when this login cannot see it,
 // one row with an empty mode when it takes no argument.
@@ -164,7 +154,7 @@ void checkKeys(const setting::IniFile& file, unsigned port, Report& report) {
       text += ": it always uses the database " + setting::DatabaseSetting.Name;
     } else if (meant.empty()) {
       text += ": remove it or correct its name";
-    } else if (equalIgnoringCase(key.name, meant)) {
+    } else if (platform::equalsIgnoringAsciiCase(key.name, meant)) {
       text += " (key names are case-sensitive): write it as " + std::string(meant);
     } else {
       text += ": did you mean " + std::string(meant) + "?";
@@ -244,7 +234,7 @@ SettingsSeen checkSettings(std::string_view version, Report& report) {
 bool checkServer(db::Engine* engine, const SettingsSeen& seen, Report& report) {
   const std::string& name = setting::DatabaseSetting.Name;
   std::unique_ptr<db::Connection> conn;
-  Error e = engine ? engine->acquire(&conn) : Error("database engine not set up");
+  Error e = engine ? engine->acquire(&conn) : db::noEngine();
   if (e.ok()) {
     engine->release(std::move(conn));
     report.line("server: reached, login accepted");
@@ -359,8 +349,8 @@ void checkMappingColumns(db::Engine& engine, ServerSeen& seen, Report& report) {
   }
   auto has = [&](std::string_view table, std::string_view column) {
     for (size_t i = 0; i < rows.rowCount(); ++i) {
-      if (equalIgnoringCase(rows.value(i, 0), table) &&
-          (column.empty() || equalIgnoringCase(rows.value(i, 1), column))) {
+      if (platform::equalsIgnoringAsciiCase(rows.value(i, 0), table) &&
+          (column.empty() || platform::equalsIgnoringAsciiCase(rows.value(i, 1), column))) {
         return true;
       }
     }
@@ -368,7 +358,7 @@ void checkMappingColumns(db::Engine& engine, ServerSeen& seen, Report& report) {
   };
   std::vector<std::string> missing;
   std::vector<std::string> notAlterable;
-  for (const MappingColumn& m : kMappingColumns) {
+  for (const schema::MappingColumn& m : schema::kMappingColumns) {
     // A missing table shows through the statements that use it.
     if (!has(m.table, {}) || has(m.table, m.column)) continue;
     const std::string name = std::string(m.table) + "." + std::string(m.column);
@@ -443,9 +433,9 @@ std::vector<std::string> tablesTheImportsWrite() {
   for (const ActionStatements& action : statementsOfTheActions()) {
     for (const ActionStatement& statement : action.statements) {
       const std::string label = statementLabel(statement.sql);
-      if (!equalIgnoringCase(label.substr(0, 6), "INSERT") &&
-          !equalIgnoringCase(label.substr(0, 6), "UPDATE") &&
-          !equalIgnoringCase(label.substr(0, 6), "DELETE")) {
+      if (!platform::equalsIgnoringAsciiCase(label.substr(0, 6), "INSERT") &&
+          !platform::equalsIgnoringAsciiCase(label.substr(0, 6), "UPDATE") &&
+          !platform::equalsIgnoringAsciiCase(label.substr(0, 6), "DELETE")) {
         continue;
       }
       const std::string table = label.substr(label.rfind(' ') + 1);
@@ -589,8 +579,9 @@ void findShortStagingColumns(std::string_view stagingSql, const db::QueryResult&
     const std::string& value = args[arg++];
     for (size_t i = 0; i < textColumns.rowCount(); ++i) {
       const size_t length = std::strtoull(textColumns.value(i, 2).c_str(), nullptr, 10);
-      if (equalIgnoringCase(textColumns.value(i, 0), table) &&
-          equalIgnoringCase(textColumns.value(i, 1), column) && length < value.size()) {
+      if (platform::equalsIgnoringAsciiCase(textColumns.value(i, 0), table) &&
+          platform::equalsIgnoringAsciiCase(textColumns.value(i, 1), column) &&
+          length < value.size()) {
         found.push_back(table + "." + std::string(column) + " holds " + std::to_string(length) +
                         " characters, the bridge writes " + std::to_string(value.size()));
       }
@@ -677,7 +668,7 @@ void checkEngines(db::Engine& engine, Report& report) {
   const std::vector<std::string> written = tablesTheImportsWrite();
   for (const std::string& table : written) {
     for (size_t i = 0; i < rows.rowCount(); ++i) {
-      if (equalIgnoringCase(rows.value(i, 0), table)) {
+      if (platform::equalsIgnoringAsciiCase(rows.value(i, 0), table)) {
         found.push_back(table + " (" + rows.value(i, 1) + ")");
       }
     }

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "db/connection.h"
+#include "platform/text.h"
 #include "platform/utf8.h"
 #include "setting/setting.h"
 
@@ -14,8 +15,6 @@ namespace {
 
 // The keys that the settings record reads from the section "database".
 constexpr const auto& kKnownKeys = setting::kDatabaseKeys;
-
-char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // Edit distance with letter case ignored, where a letter put in, left out,
 // replaced, or two neighbours swapped each count as one mistake.
@@ -27,10 +26,10 @@ size_t editDistance(std::string_view a, std::string_view b) {
   for (size_t j = 0; j <= b.size(); ++j) at(0, j) = j;
   for (size_t i = 1; i <= a.size(); ++i) {
     for (size_t j = 1; j <= b.size(); ++j) {
-      const bool same = lowerAscii(a[i - 1]) == lowerAscii(b[j - 1]);
+      const bool same = platform::asciiLower(a[i - 1]) == platform::asciiLower(b[j - 1]);
       at(i, j) = std::min({at(i - 1, j) + 1, at(i, j - 1) + 1, at(i - 1, j - 1) + (same ? 0 : 1)});
-      if (i > 1 && j > 1 && lowerAscii(a[i - 1]) == lowerAscii(b[j - 2]) &&
-          lowerAscii(a[i - 2]) == lowerAscii(b[j - 1])) {
+      if (i > 1 && j > 1 && platform::asciiLower(a[i - 1]) == platform::asciiLower(b[j - 2]) &&
+          platform::asciiLower(a[i - 2]) == platform::asciiLower(b[j - 1])) {
         at(i, j) = std::min(at(i, j), at(i - 2, j - 2) + 1);
       }
     }
@@ -40,19 +39,13 @@ size_t editDistance(std::string_view a, std::string_view b) {
 
 }  // namespace
 
-bool equalIgnoringCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return lowerAscii(x) == lowerAscii(y);
-         });
-}
-
 bool isKnownKey(std::string_view key) {
   return std::find(std::begin(kKnownKeys), std::end(kKnownKeys), key) != std::end(kKnownKeys);
 }
 
 std::string_view closestKnownKey(std::string_view key) {
   for (std::string_view known : kKnownKeys) {
-    if (equalIgnoringCase(key, known)) return known;
+    if (platform::equalsIgnoringAsciiCase(key, known)) return known;
   }
   // Short names are all close to each other: one mistake in them, two in
   // longer ones.
@@ -72,7 +65,7 @@ std::string sectionMeantAsDatabase(const setting::IniFile& file) {
   for (const setting::IniSection& section : file.sections()) {
     std::string letters;
     for (char c : section.name()) {
-      if (c != ' ' && c != '\t') letters.push_back(lowerAscii(c));
+      if (c != ' ' && c != '\t') letters.push_back(platform::asciiLower(c));
     }
     if (letters == "database") return section.name();
   }
@@ -153,7 +146,10 @@ std::string statementLabel(std::string_view sql) {
   // One word for the verb, one more after INTO or FROM, then the name.
   size_t count = words.size();
   if (count >= 2) {
-    count = equalIgnoringCase(words[1], "INTO") || equalIgnoringCase(words[1], "FROM") ? 3 : 2;
+    count = platform::equalsIgnoringAsciiCase(words[1], "INTO") ||
+                    platform::equalsIgnoringAsciiCase(words[1], "FROM")
+                ? 3
+                : 2;
     count = std::min(count, words.size());
   }
   std::string label;
@@ -174,7 +170,7 @@ std::string_view fixedSettingNamedBy(std::string_view key) {
       {"Schema", "database"},
   };
   for (const auto& n : kNames) {
-    if (equalIgnoringCase(key, n.key)) return n.setting;
+    if (platform::equalsIgnoringAsciiCase(key, n.key)) return n.setting;
   }
   return {};
 }
@@ -240,10 +236,11 @@ bool matchesPattern(std::string_view pattern, std::string_view name) {
   }
   if (name.empty()) return false;
   if (pattern[0] == '\\' && pattern.size() > 1) {
-    return lowerAscii(pattern[1]) == lowerAscii(name[0]) &&
+    return platform::asciiLower(pattern[1]) == platform::asciiLower(name[0]) &&
            matchesPattern(pattern.substr(2), name.substr(1));
   }
-  if (pattern[0] != '_' && lowerAscii(pattern[0]) != lowerAscii(name[0])) return false;
+  if (pattern[0] != '_' && platform::asciiLower(pattern[0]) != platform::asciiLower(name[0]))
+    return false;
   return matchesPattern(pattern.substr(1), name.substr(1));
 }
 
@@ -299,7 +296,7 @@ bool parseAccessDenied(std::string_view message, std::string* privilege, std::st
 
 void Grants::add(std::string_view line) {
   line = trimBlanks(line);
-  if (!equalIgnoringCase(line.substr(0, 6), "GRANT ")) return;
+  if (!platform::equalsIgnoringAsciiCase(line.substr(0, 6), "GRANT ")) return;
   const size_t to = findOutside(line, " TO ");
   if (to == std::string_view::npos) return;
   const size_t on = findOutside(line.substr(0, to), " ON ");
@@ -317,7 +314,7 @@ void Grants::add(std::string_view line) {
   std::string_view object = trimBlanks(line.substr(on + 4, to - on - 4));
   bool routine = false;
   for (std::string_view kind : {"PROCEDURE ", "FUNCTION ", "TABLE "}) {
-    if (equalIgnoringCase(object.substr(0, kind.size()), kind)) {
+    if (platform::equalsIgnoringAsciiCase(object.substr(0, kind.size()), kind)) {
       routine = kind != "TABLE ";
       object = trimBlanks(object.substr(kind.size()));
     }
@@ -351,8 +348,8 @@ bool Grants::holds(std::string_view privilege, Level level, std::string_view dat
         break;
       case Level::kTable:
       case Level::kRoutine:
-        covers = g.level == level && equalIgnoringCase(g.database, database) &&
-                 equalIgnoringCase(g.object, object);
+        covers = g.level == level && platform::equalsIgnoringAsciiCase(g.database, database) &&
+                 platform::equalsIgnoringAsciiCase(g.object, object);
         break;
     }
     if (!covers) continue;

@@ -17,9 +17,6 @@ namespace feedbridge::check {
 // letter case included).
 bool isKnownKey(std::string_view key);
 
-// Whether two names differ in letter case at most (ASCII letters).
-bool equalIgnoringCase(std::string_view a, std::string_view b);
-
 // The known key that an unknown `key` most likely was meant to be: one that
 // differs only in letter case, else the closest within two typing mistakes
 // (one for a name of up to four letters; letter case ignored). Empty when

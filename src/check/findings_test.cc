@@ -40,12 +40,6 @@ TEST(FindingsTest, ClosestKnownKey) {
   for (const auto& c : kCases) EXPECT_EQ(c.meant, closestKnownKey(c.key)) << c.key;
 }
 
-TEST(FindingsTest, EqualIgnoringCase) {
-  EXPECT_TRUE(equalIgnoringCase("farmcode", "FarmCode"));
-  EXPECT_FALSE(equalIgnoringCase("FarmCod", "FarmCode"));
-  EXPECT_FALSE(equalIgnoringCase("Hots", "Host"));
-}
-
 TEST(FindingsTest, SectionMeantAsDatabase) {
   static const struct {
     const char* file;

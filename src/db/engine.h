@@ -64,6 +64,9 @@ class Engine {
 // The process-wide engine, or null before SQLInit.
 Engine* engine();
 
+// The error of an action that runs before SQLInit made the engine.
+inline Error noEngine() { return Error("database engine not set up"); }
+
 // Creates the process-wide engine unless it exists already (then nothing
 // changes, whatever the arguments). Does not contact the server.
 void SQLInit(const ConnectParams& params, PoolLimits limits, bool showSql);

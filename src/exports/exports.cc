@@ -35,8 +35,7 @@ Error runExport(const ExportPlan& plan, const Request& request) {
   Document doc;
   RecordBuilder<Document> builder(&doc);
   db::Engine* engine = db::engine();
-  Error e = engine ? db::queryRows(*engine, plan.sql, plan.args, builder)
-                   : Error("database engine not set up");
+  Error e = engine ? db::queryRows(*engine, plan.sql, plan.args, builder) : db::noEngine();
   if (!e.ok()) {
     // The line ends with the number of rows read, always 0 by then.
     for (int i = 0; i < plan.queryFailureLines; ++i) logError(plan.queryFailure, {e.text(), "0"});
@@ -79,40 +78,46 @@ Error runExport(const ExportPlan& plan, const Request& request) {
 Error getData(const Request& request) {
   const std::string& farm = request.farmCode;
   const std::string& date = request.date;
-  return runExport<exchange::DataXML>({
-      .sql = kPenFeedingQuery,
-      .args = {farm, date, farm, date},
-      .type = "TMRData",
-      .queryFailure = "err",
-      .queryFailureLines = 2,
-      .openFailureLines = 2,
-  }, request);
+  return runExport<exchange::DataXML>(
+      {
+          .sql = kPenFeedingQuery,
+          .args = {farm, date, farm, date},
+          .type = "TMRData",
+          .queryFailure = "err",
+          .queryFailureLines = 2,
+          .openFailureLines = 2,
+      },
+      request);
 }
 
 Error getDataMix(const Request& request) {
   const std::string& farm = request.farmCode;
   const std::string& date = request.date;
-  return runExport<exchange::DataXMLMix>({
-      .sql = kMixingQuery,
-      .args = {farm, date, date, farm, date, date},
-      .type = "TMRDataMix",
-      .queryFailure = "err",
-      .queryFailureLines = 1,
-      .openFailureLines = 1,
-  }, request);
+  return runExport<exchange::DataXMLMix>(
+      {
+          .sql = kMixingQuery,
+          .args = {farm, date, date, farm, date, date},
+          .type = "TMRDataMix",
+          .queryFailure = "err",
+          .queryFailureLines = 1,
+          .openFailureLines = 1,
+      },
+      request);
 }
 
 Error getDataResi(const Request& request) {
   const std::string& farm = request.farmCode;
   const std::string& date = request.date;
-  return runExport<exchange::DataXMLResi>({
-      .sql = kLeftoverQuery,
-      .args = {farm, date},
-      .type = "TMRDataResi",
-      .queryFailure = "select downloadedplan err",
-      .queryFailureLines = 1,
-      .openFailureLines = 1,
-  }, request);
+  return runExport<exchange::DataXMLResi>(
+      {
+          .sql = kLeftoverQuery,
+          .args = {farm, date},
+          .type = "TMRDataResi",
+          .queryFailure = "select downloadedplan err",
+          .queryFailureLines = 1,
+          .openFailureLines = 1,
+      },
+      request);
 }
 
 }  // namespace feedbridge::exports

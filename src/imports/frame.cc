@@ -231,7 +231,7 @@ Error attemptImport(const ImportAction<Document>& action, const Request& request
 template <typename Document>
 Error runImport(const ImportAction<Document>& action, const Request& request) {
   db::Engine* engine = db::engine();
-  if (engine == nullptr) return Error("database engine not set up");
+  if (engine == nullptr) return db::noEngine();
   for (int attempt = 1;; ++attempt) {
     bool again = false;
     Error e = attemptImport(action, request, *engine, attempt < kDeadlockAttempts, &again);

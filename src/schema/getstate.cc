@@ -15,29 +15,7 @@ namespace feedbridge::schema {
 
 namespace {
 
-// One mapping column and the statement that adds it. Each statement is sent
-// as a line feed, a tab, the statement and a line feed; the SQL log shows
-// them so. The column comments name the herd platform on purpose: the
-// mixing system's screens show them as they are.
-struct MappingColumn {
-  const char* table;
-  const char* column;
-  const char* statement;
-};
-const MappingColumn kColumns[] = {
-    {"feed", "vdlFeedName",
-     "\n\tALTER TABLE feed ADD COLUMN vdlFeedName VARCHAR(50) DEFAULT NULL COMMENT "
-     "'Velora饲料名称'\n"},
-    {"feedp", "vdlFeedpName",
-     "\n\tALTER TABLE feedp ADD COLUMN vdlFeedpName VARCHAR(50) DEFAULT NULL COMMENT "
-     "'Velora栏舍名称'\n"},
-    {"feedtemplet", "feedtempletCode",
-     "\n\tALTER TABLE feedtemplet ADD COLUMN feedtempletCode VARCHAR(50) DEFAULT NULL COMMENT "
-     "'Velora配方模板编码'\n"},
-    {"feedtemplet", "vdlFeedtempletName",
-     "\n\tALTER TABLE feedtemplet ADD COLUMN vdlFeedtempletName VARCHAR(50) DEFAULT NULL COMMENT "
-     "'Velora配方模板名称'\n"},
-};
+constexpr const auto& kColumns = kMappingColumns;
 
 // The columns of the three tables as the server lists them now. Column
 // names are compared without letter case, as the server does.
@@ -103,10 +81,10 @@ Error getstate() {
     const std::string why = outcomes[i].ok() ? "its statement succeeded but the column is not there"
                                              : outcomes[i].text();
     logError("mapping column not added",
-             {std::string(kColumns[i].table) + "." + kColumns[i].column + ":", why});
+             {std::string(kColumns[i].table) + "." + std::string(kColumns[i].column) + ":", why});
     if (missing.ok()) {
-      missing = Error(std::string("column ") + kColumns[i].table + "." + kColumns[i].column +
-                          " is missing: " + why,
+      missing = Error("column " + std::string(kColumns[i].table) + "." +
+                          std::string(kColumns[i].column) + " is missing: " + why,
                       outcomes[i].code());
     }
   }

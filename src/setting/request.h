@@ -6,8 +6,10 @@
 namespace feedbridge {
 
 // What one action is asked to do, handed to it by the dispatcher: the
-// actions read nothing process-wide, so that each can be called (and
-// tested) on its own.
+// exports and imports take their date, path and farm code from here alone,
+// never from the process-wide values, so that each can be called (and
+// tested) on its own. Every action still uses the process-wide database
+// engine, and check also reads the settings.
 struct Request {
   std::string date;      // the working date, as typed or today
   std::string path;      // the exchange file: written by an export, read by an import

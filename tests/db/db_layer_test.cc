@@ -12,6 +12,7 @@
 #include "db/session.h"
 #include "db_util.h"
 #include "server_kind.h"
+#include "sql_log.h"
 
 namespace feedbridge::test {
 namespace {
@@ -200,18 +201,15 @@ TEST_F(DbLayerTest, SqlLogEntries) {
   db::QueryResult r;
   db::query(logged, "SELECT v\nFROM t WHERE v <> ?", {"z"}, &r);
   std::string text = out.text();
-  std::regex head(
-      R"(\[feedbridge\] \[info\]  \d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2}\.\d{6} \[SQL\] )");
-  std::regex took(R"( - \d+(\.\d+)?(ns|µs|ms|s)\n)");
   EXPECT_EQ(
-      "<BEGIN TRANSACTION []>"
-      "<INSERT INTO t VALUES (?) [a b]>"
-      "<INSERT INTO nothing VALUES (?) [x]>"
-      "<COMMIT []>"
-      "<BEGIN TRANSACTION []>"
-      "<ROLL BACK []>"
-      "<SELECT v\nFROM t WHERE v <> ? [z]>",
-      std::regex_replace(std::regex_replace(text, head, "<"), took, ">"));
+      "<BEGIN TRANSACTION []\n"
+      "<INSERT INTO t VALUES (?) [a b]\n"
+      "<INSERT INTO nothing VALUES (?) [x]\n"
+      "<COMMIT []\n"
+      "<BEGIN TRANSACTION []\n"
+      "<ROLL BACK []\n"
+      "<SELECT v\nFROM t WHERE v <> ? [z]\n",
+      maskedSqlLog(text));
 }
 
 TEST_F(DbLayerTest, LockWaitTimeoutEndsTheTransaction) {
@@ -239,8 +237,8 @@ TEST(SqlInitTest, SecondCallChangesNothing) {
   ASSERT_NE(nullptr, first);
   db::SQLInit(testConnectParams(), db::PoolLimits{1, 1}, true);
   EXPECT_EQ(first, db::engine());
-  EXPECT_EQ(1000, first->maxOpenConns());
-  EXPECT_EQ(10, first->maxIdleConns());
+  EXPECT_EQ(db::PoolLimits().maxOpen, first->maxOpenConns());
+  EXPECT_EQ(db::PoolLimits().maxIdle, first->maxIdleConns());
   EXPECT_FALSE(first->showSql());
 }
 

@@ -15,6 +15,7 @@
 #include "db_util.h"
 #include "imports/staging.h"
 #include "server_kind.h"
+#include "sql_log.h"
 
 namespace feedbridge::test {
 namespace {
@@ -267,26 +268,23 @@ TEST_F(ImportTest, SqlLogHasOneEntryPerRecordBeforeItsFailure) {
   bridge_.writeIni(BridgeDir::iniFor("FarmCode = F01\nShowSqllog = true\n"));
   writeFile(bridge_.path() + "pens.xml", penGroupDocument(4, {3}));
   std::string out = import("feedgdailycost", bridge_.path() + "pens.xml");
-  std::regex head(
-      R"(\[feedbridge\] \[info\]  \d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2}\.\d{6} \[SQL\] )");
-  std::regex took(R"( - \d+(\.\d+)?(ns|µs|ms|s)\n)");
-  out = std::regex_replace(std::regex_replace(out, head, "<"), took, ">\n");
+  out = maskedSqlLog(out);
   // Only the staging INSERT's arguments tell its entries apart here.
   std::regex staging(R"(<INSERT INTO vdl_feedgdailycost [^\[]*\[)");
   out = std::regex_replace(out, staging, "<stage [");
   auto stage = [&](int i, const std::string& cows) {
     return "<stage [2021-01-05  " + std::to_string(i) + "  " + "DATE   Pen " + std::to_string(i) +
-           " " + cows + " 0 0    0 0 0 0 0 0 0 0  0   DATE]>\n";
+           " " + cows + " 0 0    0 0 0 0 0 0 0 0  0   DATE]\n";
   };
   std::regex now(R"(\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2})");
   std::string got = std::regex_replace(out, now, "DATE");
   EXPECT_EQ(
-      "<BEGIN TRANSACTION []>\n"
-      "<delete from vdl_feedgdailycost where getDate = ? [2021-01-05]>\n" +
+      "<BEGIN TRANSACTION []\n"
+      "<delete from vdl_feedgdailycost where getDate = ? [2021-01-05]\n" +
           stage(1, "1") + stage(2, "2") + stage(3, "many") + manyCows() + stage(4, "4") +
           "<UPDATE feedp\n" + "JOIN vdl_feedgdailycost",
       got.substr(0, got.find(" xf ON")));
-  EXPECT_NE(std::string::npos, got.find("<COMMIT []>\n1\n"));
+  EXPECT_NE(std::string::npos, got.find("<COMMIT []\n1\n"));
   EXPECT_EQ("3", sqlValue("SELECT COUNT(*) FROM vdl_feedgdailycost"));
 }
 
