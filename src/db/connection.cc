@@ -156,11 +156,13 @@ std::vector<std::string> sessionSetupStatements(bool mariadb, unsigned long serv
       // Whoever holds a lock we need (the mixing system, a
       // maintenance job) keeps us waiting a minute at most,
       // less where the farm waits less.
-      " SESSION lock_wait_timeout = LEAST(@@SESSION.lock_wait_timeout, " +
+      // (MySQL takes only an integer here, and LEAST of its unsigned
+      // variable and a number is none.)
+      " SESSION lock_wait_timeout = CAST(LEAST(@@SESSION.lock_wait_timeout, " +
       lockWait +
-      "),"
-      " SESSION innodb_lock_wait_timeout = LEAST(@@SESSION.innodb_lock_wait_timeout, " +
-      lockWait + ")";
+      ") AS UNSIGNED),"
+      " SESSION innodb_lock_wait_timeout = CAST(LEAST(@@SESSION.innodb_lock_wait_timeout, " +
+      lockWait + ") AS UNSIGNED)";
   // Server-side limits on a statement's time and on an idle transaction
   // (the import's, while the document is read) would cut a legitimate run
   // short; the connection's own timeouts bound the waits instead. Each
