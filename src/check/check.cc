@@ -473,6 +473,10 @@ void checkStatements(db::Engine& engine, const ServerSeen& seen, Report& report)
                                                 e.text().find(bare + "'") != std::string::npos);
       }
       if (waitsForGetstate) continue;
+      // The procedure has its one finding too. MySQL refuses to prepare a
+      // CALL of a procedure that is missing or that the login may not
+      // execute; MariaDB finds that out only when the CALL runs.
+      if (db::isProcedureRefused(e)) continue;
       std::string privilege, table;
       if (db::isTableAccessDenied(e) && parseAccessDenied(e.text(), &privilege, &table)) {
         auto it = std::find_if(refusals.begin(), refusals.end(),

@@ -20,4 +20,8 @@ bool isTableAccessDenied(const Error& e) {
 
 bool isUnknownColumn(const Error& e) { return e.code() == ER_BAD_FIELD_ERROR; }
 
+bool isProcedureRefused(const Error& e) {
+  return e.code() == ER_SP_DOES_NOT_EXIST || e.code() == ER_PROCACCESS_DENIED_ERROR;
+}
+
 }  // namespace feedbridge::db

@@ -20,6 +20,9 @@ bool isDatabaseDenied(const Error& e);
 bool isTableAccessDenied(const Error& e);
 // A statement names a column that its table does not have.
 bool isUnknownColumn(const Error& e);
+// Whether a statement names a stored procedure that does not exist or that
+// the login may not execute.
+bool isProcedureRefused(const Error& e);
 
 }  // namespace feedbridge::db
 

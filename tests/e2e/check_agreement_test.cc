@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "db_util.h"
+#include "server_kind.h"
 
 namespace feedbridge::test {
 namespace {
@@ -176,10 +177,11 @@ class CheckAgreementTest : public ::testing::Test {
     for (const char* action : kExports) {
       const std::string path = bridge.path() + action + ".xml";
       RunResult r = bridge.run({"-a", action, "-d", kDate, "-p", path});
-      const std::string file = std::regex_replace(
-          readFile(path), std::regex("<FDate>[^<]*</FDate>"), "<FDate>{FDate}</FDate>");
+      const std::string file = comparableExport(std::regex_replace(
+          readFile(path), std::regex("<FDate>[^<]*</FDate>"), "<FDate>{FDate}</FDate>"));
       if (r.out != "1\n" ||
-          file != sourceFile(std::string("tests/fixtures/exports/farmday-") + action + ".xml")) {
+          file != comparableExport(sourceFile(std::string("tests/fixtures/exports/farmday-") +
+                                              action + ".xml"))) {
         *failures += std::string(action) + ": " + r.out + "\n";
       }
     }

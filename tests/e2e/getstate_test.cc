@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "db_util.h"
+#include "server_kind.h"
 
 namespace feedbridge::test {
 namespace {
@@ -79,7 +80,8 @@ TEST(GetstateTest, EveryStatementRunsAndTheColumnsAreLookedUpAfterwards) {
   const std::string kNoFeed = "Error 1146: Table 'feedhall2.feed' doesn't exist";
   auto denied = [](const char* table) {
     return std::string("Error 1142: ALTER command denied to user 'feedbridge_limited'@'client' ") +
-           "for table `feedhall2`.`" + table + "`";
+           "for table " +
+           byServer(std::string("`feedhall2`.`") + table + "`", std::string("'") + table + "'");
   };
   const struct {
     const char* name;

@@ -394,11 +394,11 @@ TEST_F(ImportTest, FailedStagingInsertLeavesOnlyThatRecordOut) {
 // whose DStatus is not a number stays a record's own fault.
 TEST_F(ImportTest, StatementRefusedByTheServerFailsTheRun) {
   const std::string kNotANumber =
-      "[E]  insert err Error 1366: Incorrect integer value: 'x' for column "
-      "`feedhall2`.`vdl_senddatafeed`.`DStatus` at row 1\n";
+      "[E]  insert err Error 1366: Incorrect integer value: 'x' for column " +
+      columnInMessage("vdl_senddatafeed", "DStatus") + " at row 1\n";
   const std::string kDenied =
-      "Error 1142: INSERT command denied to user 'feedbridge_limited'@'client' for table "
-      "`feedhall2`.`vdl_senddatafeed`";
+      "Error 1142: INSERT command denied to user 'feedbridge_limited'@'client' for table " +
+      byServer("`feedhall2`.`vdl_senddatafeed`", "'vdl_senddatafeed'");
   auto refuseC3 = [](const std::string& signal) {
     return "CREATE TRIGGER refuse BEFORE INSERT ON vdl_senddatafeed FOR EACH ROW "
            "IF NEW.FeedCode = 'C3' THEN SIGNAL SQLSTATE " +

@@ -7,6 +7,7 @@
 
 #include "db_util.h"
 #include "platform/log.h"
+#include "server_kind.h"
 
 namespace feedbridge::test {
 namespace {
@@ -32,10 +33,13 @@ TEST(LogValuesTest, ServerErrorsAndSqlLogShowValuesEscapedAndMasked) {
     const char* name;
     std::string status;  // as written in the file
     std::string shown;   // the value as the log lines show it
+    // MySQL writes control characters of a value into its error text as
+    // \xHH itself; MariaDB sends them as they are and the log escapes them.
+    std::string shownInMysqlError;
   } kCases[] = {
-      {"line breaks", "x&#10;1&#10;", "x\\n1\\n"},
-      {"carriage return and tab", "x&#13;1&#9;2", "x\\r1\\t2"},
-      {"the password", password, std::string(kSecretMask)},
+      {"line breaks", "x&#10;1&#10;", "x\\n1\\n", "x\\x0A1\\x0A"},
+      {"carriage return and tab", "x&#13;1&#9;2", "x\\r1\\t2", "x\\x0D1\\x092"},
+      {"the password", password, std::string(kSecretMask), std::string(kSecretMask)},
   };
   for (const auto& c : kCases) {
     resetDatabase(true);
@@ -47,8 +51,9 @@ TEST(LogValuesTest, ServerErrorsAndSqlLogShowValuesEscapedAndMasked) {
 
     EXPECT_EQ(0, resultLines(out)) << c.name << "\n" << out;
     EXPECT_NE(std::string::npos,
-              out.find("[E]  insert err Error 1366: Incorrect integer value: '" + c.shown +
-                       "' for column `feedhall2`.`vdl_senddatafeed`.`DStatus` at row 1\n"))
+              out.find("[E]  insert err Error 1366: Incorrect integer value: '" +
+                       byServer(c.shown, c.shownInMysqlError) + "' for column " +
+                       columnInMessage("vdl_senddatafeed", "DStatus") + " at row 1\n"))
         << c.name << "\n"
         << out;
     EXPECT_NE(std::string::npos, out.find(" " + c.shown + " ")) << c.name << ": SQL log\n" << out;

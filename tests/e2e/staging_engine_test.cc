@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "db_util.h"
+#include "server_kind.h"
 
 namespace feedbridge::test {
 namespace {
@@ -50,10 +51,9 @@ TEST_F(StagingEngineTest, BadRecordFailsAloneWhateverTheEngineAndStrictMode) {
     sqlExec(std::string("ALTER TABLE vdl_feedgdailycost ENGINE=") + c.engine);
     sqlExec(std::string("SET GLOBAL sql_mode = '") + c.mode + "'");
     RunResult r = bridge_.run({"-a", "feedgdailycost", "-p", file, "-d", "2021-01-05"});
-    EXPECT_EQ(
-        "[E]  insert err Error 1366: Incorrect integer value: 'five' for column "
-        "`feedhall2`.`vdl_feedgdailycost`.`RealCowAmount` at row 1\n1\n",
-        normalizeLog(r.out))
+    EXPECT_EQ("[E]  insert err Error 1366: Incorrect integer value: 'five' for column " +
+                  columnInMessage("vdl_feedgdailycost", "RealCowAmount") + " at row 1\n1\n",
+              normalizeLog(r.out))
         << label;
     EXPECT_EQ((Rows{{"Pen 1", "10"},
                     {"Pen 2", "20"},
