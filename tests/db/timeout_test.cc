@@ -5,8 +5,11 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <chrono>
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "db/connection.h"
 #include "db/engine.h"
@@ -20,7 +23,7 @@ namespace {
 class StoppedServer {
  public:
   StoppedServer() : pid_(std::stoi(readFile(sqlValue("SELECT @@pid_file")))) {
-    stopped_ = kill(pid_, SIGSTOP) == 0;
+    stopped_ = kill(pid_, SIGSTOP) == 0 && everyThreadStopped();
   }
   ~StoppedServer() {
     if (stopped_) kill(pid_, SIGCONT);
@@ -30,6 +33,27 @@ class StoppedServer {
   bool stopped() const { return stopped_; }
 
  private:
+  // The signal only asks the threads to stop: one that is running goes on
+  // until the kernel next takes it over. Waits (10 s at most) until each of
+  // them shows as stopped, so that no query of the test can slip through.
+  bool everyThreadStopped() const {
+    const std::string tasks = "/proc/" + std::to_string(pid_) + "/task";
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+      bool all = true;
+      std::error_code ec;
+      for (const auto& task : std::filesystem::directory_iterator(tasks, ec)) {
+        const std::string stat = readFile(task.path().string() + "/stat");
+        const size_t close = stat.rfind(')');
+        const char state = close + 2 < stat.size() ? stat[close + 2] : '?';
+        if (state != 'T' && state != 't') all = false;
+      }
+      if (ec) return false;
+      if (all) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+  }
+
   pid_t pid_;
   bool stopped_ = false;
 };
