@@ -12,6 +12,7 @@
 
 #include "db/connection.h"
 #include "db_util.h"
+#include "server_kind.h"
 
 namespace feedbridge::test {
 namespace {
@@ -112,8 +113,10 @@ class ServerSettingsTest : public ::testing::Test {
     for (const char* action : {"getdata", "getdatamix", "getdataresi"}) {
       const std::string file = bridge_.path() + action + ".xml";
       results->push_back(normalizeLog(bridge_.run({"-a", action, "-p", file, "-d", kDate}).out));
-      results->push_back(std::regex_replace(readFile(file), std::regex("<FDate>[^<]*</FDate>"),
-                                            "<FDate>{now}</FDate>"));
+      // MySQL gives the grouped rows in an order of its own, which may
+      // differ from one run to the next.
+      results->push_back(comparableExport(std::regex_replace(
+          readFile(file), std::regex("<FDate>[^<]*</FDate>"), "<FDate>{now}</FDate>")));
     }
     restore();
     for (const char* table : {"vdl_senddatarecipe", "vdl_senddatafeed", "vdl_feedgdailycost"}) {
