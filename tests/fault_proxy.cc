@@ -220,6 +220,11 @@ int FaultProxy::fired() const {
   return fired_;
 }
 
+int FaultProxy::connections() const {
+  std::lock_guard<std::mutex> lock(mu_);
+  return static_cast<int>(links_.size());
+}
+
 bool FaultProxy::waitHeld(int count) {
   std::unique_lock<std::mutex> lock(mu_);
   return changed_.wait_for(lock, kLongestWait, [&] { return held_ >= count; });

@@ -78,6 +78,8 @@ class FaultProxy {
   int seen(Command command, const std::string& text) const;
   // How many packets the rules have acted on so far.
   int fired() const;
+  // How many client connections the proxy has taken so far.
+  int connections() const;
   // Waits until `count` packets are held, at most 30 s. False on timeout.
   bool waitHeld(int count);
   // Sends every held packet on; packets held later wait again.

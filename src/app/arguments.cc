@@ -66,6 +66,13 @@ Error parseDate(std::string_view s, char sep) {
   if (day < 1 || day > last) {
     return Error("parsing time \"" + std::string(s) + "\": day out of range");
   }
+  // The date is stored in DATE columns, which the server supports from
+  // the year 1000 on; an earlier one would fail every statement of the run.
+  if (parts[0] < 1000) {
+    return Error("parsing time \"" + std::string(s) +
+                 "\": year before 1000, which the server's "
+                 "DATE columns do not support");
+  }
   return Error();
 }
 

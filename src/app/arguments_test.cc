@@ -54,20 +54,41 @@ class CheckDateTest : public ::testing::Test {
   const std::string saved_ = strDate;
 };
 
+// Dates of the calendar within the server's DATE range, 1000-01-01 to
+// 9999-12-31.
 TEST_F(CheckDateTest, AcceptsCalendarDatesInBothForms) {
   static const struct {
     const char* date;
     bool ok;
   } kCases[] = {
-      {"2021-01-05", true},  {"2021/01/05", true},  {"2020-02-29", true},
-      {"2000/02/29", true},  {"2021-12-31", true},  {"2021-1-5", false},
-      {"2021-02-29", false}, {"1900-02-29", false}, {"2021-13-01", false},
-      {"2021-00-01", false}, {"2021-01-00", false}, {"2021-04-31", false},
-      {"2021-01/05", false}, {"2021/01-05", false}, {"20210105", false},
-      {"2021-01-05 ", false}, {" 2021-01-05", false}, {"2021-01-05\t", false},
-      {"21-01-05", false},   {"２０２１-01-05", false}, {"", false},
+      {"2021-01-05", true},   {"2021/01/05", true},      {"2020-02-29", true},
+      {"2000/02/29", true},   {"2021-12-31", true},      {"2021-1-5", false},
+      {"2021-02-29", false},  {"1900-02-29", false},     {"2021-13-01", false},
+      {"2021-00-01", false},  {"2021-01-00", false},     {"2021-04-31", false},
+      {"2021-01/05", false},  {"2021/01-05", false},     {"20210105", false},
+      {"2021-01-05 ", false}, {" 2021-01-05", false},    {"2021-01-05\t", false},
+      {"21-01-05", false},    {"２０２１-01-05", false}, {"", false},
+      {"1000-01-01", true},   {"9999/12/31", true},      {"0999-12-31", false},
+      {"0000-02-29", false},  {"0001-01-01", false},
   };
   for (const auto& c : kCases) EXPECT_EQ(c.ok, validateDate(c.date).ok()) << c.date;
+}
+
+TEST_F(CheckDateTest, SaysWhyADateIsRefused) {
+  // A date in neither form is reported as not of the slash form.
+  static const struct {
+    const char* date;
+    const char* error;
+  } kCases[] = {
+      {"2021-13-01", "parsing time \"2021-13-01\" as \"2006/01/02\": cannot parse"},
+      {"2021/13/01", "parsing time \"2021/13/01\": month out of range"},
+      {"0000/13/01", "parsing time \"0000/13/01\": month out of range"},
+      {"2021/02/29", "parsing time \"2021/02/29\": day out of range"},
+      {"0000/02/29",
+       "parsing time \"0000/02/29\": year before 1000, which the server's DATE columns do not "
+       "support"},
+  };
+  for (const auto& c : kCases) EXPECT_EQ(c.error, validateDate(c.date).text()) << c.date;
 }
 
 TEST_F(CheckDateTest, KeepsTheSlashFormAndFillsToday) {

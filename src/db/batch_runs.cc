@@ -129,12 +129,12 @@ void BatchRuns::execRun(std::string_view sql, const MultiRowInsert& insert,
                         const RowOutcome& onRow) {
   Connection& conn = session_.transactionConnection();
   auto start = std::chrono::steady_clock::now();
-  Error e = execute(conn, kSavepoint, {});
+  Error e = engine_.settle(conn, execute(conn, kSavepoint, {}), start);
   if (e.ok()) {
     MYSQL_STMT* stmt = nullptr;
-    e = statementFor(sql, insert, rows.size(), &stmt);
+    e = engine_.settle(conn, statementFor(sql, insert, rows.size(), &stmt), start);
     if (e.ok()) {
-      e = explainWait(executePrepared(conn, stmt, rows), engine_.timeouts(), start);
+      e = engine_.settle(conn, executePrepared(conn, stmt, rows), start);
       // A statement that failed is prepared afresh should it be needed again.
       if (!e.ok()) statements_.erase(rows.size());
     }
@@ -151,7 +151,8 @@ void BatchRuns::execRun(std::string_view sql, const MultiRowInsert& insert,
     // ended the transaction already.
     session_.checkTransactionAfter(e);
     if (!session_.transactionLost()) {
-      Error undo = execute(conn, kRollbackToSavepoint, {});
+      auto undoStart = std::chrono::steady_clock::now();
+      Error undo = engine_.settle(conn, execute(conn, kRollbackToSavepoint, {}), undoStart);
       // Part of the run may still be in the transaction: end all of it, so
       // that nothing of this unit of work can be committed.
       if (!undo.ok()) session_.loseTransaction(undo);

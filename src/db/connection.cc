@@ -183,12 +183,15 @@ std::vector<std::string> sessionSetupStatements(bool mariadb, unsigned long serv
   return {set, "SET SESSION TRANSACTION ISOLATION LEVEL REPEATABLE READ"};
 }
 
+bool gaveUpWaiting(const Error& failure, const Timeouts& timeouts,
+                   std::chrono::steady_clock::time_point start) {
+  if (failure.code() != CR_SERVER_LOST && failure.code() != CR_SERVER_GONE_ERROR) return false;
+  return std::chrono::steady_clock::now() - start >= std::chrono::seconds(timeouts.answer);
+}
+
 Error explainWait(const Error& failure, const Timeouts& timeouts,
                   std::chrono::steady_clock::time_point start) {
-  if (failure.code() != CR_SERVER_LOST && failure.code() != CR_SERVER_GONE_ERROR) return failure;
-  if (std::chrono::steady_clock::now() - start < std::chrono::seconds(timeouts.answer)) {
-    return failure;
-  }
+  if (!gaveUpWaiting(failure, timeouts, start)) return failure;
   return Error(failure.text() + " (no answer from the server within " +
                    std::to_string(timeouts.answer) + " s)",
                failure.code());
@@ -231,6 +234,7 @@ Error Connection::open(const ConnectParams& params, std::unique_ptr<Connection>*
     }
     return e;
   }
+  conn->serverId_ = mysql_thread_id(h);
   const unsigned long version = mysql_get_server_version(h);
   Error e = useConnectionCharset(h, version);
   if (!e.ok()) return e;

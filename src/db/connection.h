@@ -37,9 +37,13 @@ struct ConnectParams {
   std::string database;
 };
 
+// Whether a command that began at `start` and failed so was given up
+// because the server did not answer within the bound: the connection is
+// closed, but the server may still be running the command.
+bool gaveUpWaiting(const Error& failure, const Timeouts& timeouts,
+                   std::chrono::steady_clock::time_point start);
 // Adds to a failure of a command that began at `start` what it waited for,
-// when the connection was given up because the server did not answer
-// within the bound.
+// when gaveUpWaiting().
 Error explainWait(const Error& failure, const Timeouts& timeouts,
                   std::chrono::steady_clock::time_point start);
 
@@ -102,6 +106,8 @@ class Connection {
                     const Timeouts& timeouts = Timeouts());
 
   st_mysql* handle() const { return handle_.get(); }
+  // The server's id of this connection (what KILL takes).
+  unsigned long serverId() const { return serverId_; }
 
   // Whether the server holds a transaction open on this connection, by the
   // status of its last answer.
@@ -125,6 +131,7 @@ class Connection {
  private:
   std::unique_ptr<st_mysql, MysqlCloser> handle_;
   bool broken_ = false;
+  unsigned long serverId_ = 0;
   size_t maxPacket_ = 0;  // 0: not asked yet
 };
 

@@ -1,5 +1,7 @@
 #include "db/engine.h"
 
+#include <mysqld_error.h>
+
 #include <algorithm>
 #include <cstdio>
 
@@ -55,6 +57,36 @@ void Engine::release(std::unique_ptr<Connection> conn) {
     }
     freed_.notify_one();
   }
+}
+
+void Engine::discard(std::unique_ptr<Connection> conn) {
+  if (!conn) return;
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    --open_;
+    freed_.notify_one();
+  }
+  conn.reset();
+}
+
+Error Engine::endOnServer(unsigned long serverId) {
+  std::unique_ptr<Connection> killer;
+  Error e = Connection::open(params_, &killer, timeouts_);
+  if (!e.ok()) return e;
+  e = execute(*killer, "KILL CONNECTION " + std::to_string(serverId), {});
+  // A connection the server has already ended is what was asked for.
+  if (e.code() == ER_NO_SUCH_THREAD) return Error();
+  return e;
+}
+
+Error Engine::settle(const Connection& conn, const Error& failure,
+                     std::chrono::steady_clock::time_point start) {
+  if (!gaveUpWaiting(failure, timeouts_, start)) return failure;
+  Error explained = explainWait(failure, timeouts_, start);
+  Error ended = endOnServer(conn.serverId());
+  if (ended.ok()) return explained;
+  return Error(explained.text() + "; ending it on the server failed: " + ended.text(),
+               failure.code());
 }
 
 std::string sqlLogEntry(std::string_view sql, const std::vector<std::string>& args, int64_t nanos) {

@@ -39,6 +39,22 @@ class Engine {
   // Takes a connection back: kept idle up to the idle maximum, else closed.
   // A broken connection is always closed.
   void release(std::unique_ptr<Connection> conn);
+  // Closes a connection whose state is not known (a COMMIT or ROLLBACK on
+  // it failed, or its answer never came), so that no later operation runs
+  // inside a transaction that nobody owns. The server rolls back what the
+  // connection still held.
+  void discard(std::unique_ptr<Connection> conn);
+
+  // The outcome of a command on `conn` that began at `start` and ended with
+  // `failure` (or none). When the bridge gave the connection up because the
+  // server did not answer within the bound, the server may still be running
+  // the command, with the locks of its transaction: the command and the
+  // connection are ended on the server (KILL CONNECTION of its id, sent on a
+  // connection of its own, which waits no longer than the bounds allow)
+  // before the failure is returned, with what was waited for and, when the
+  // ending failed, why.
+  Error settle(const Connection& conn, const Error& failure,
+               std::chrono::steady_clock::time_point start);
 
   int maxIdleConns() const { return maxIdle_; }
   int maxOpenConns() const { return maxOpen_; }
@@ -50,6 +66,9 @@ class Engine {
   void logSql(std::string_view sql, const std::vector<std::string>& args, int64_t nanos) const;
 
  private:
+  // Ends the connection of that id on the server, with whatever it runs.
+  Error endOnServer(unsigned long serverId);
+
   ConnectParams params_;
   Timeouts timeouts_;
   bool showSql_;

@@ -15,7 +15,7 @@ Error prepareStatement(Engine& engine, std::string_view sql) {
   Error e = engine.acquire(&conn);
   if (e.ok()) {
     StmtHandle stmt;
-    e = explainWait(prepare(*conn, sql, &stmt), engine.timeouts(), start);
+    e = engine.settle(*conn, prepare(*conn, sql, &stmt), start);
     // Closing the handle deallocates the statement on the server.
     stmt.reset();
     engine.release(std::move(conn));

@@ -304,7 +304,7 @@ Error runQuery(Engine& engine, std::string_view sql, const std::vector<std::stri
     } else {
       e = typedQuery(*conn, sql, args, sink, start, &readyNanos);
     }
-    e = explainWait(e, engine.timeouts(), start);
+    e = engine.settle(*conn, e, start);
     engine.release(std::move(conn));
   }
   if (readyNanos == 0) {

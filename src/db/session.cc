@@ -18,7 +18,7 @@ Error Session::begin() {
   std::unique_ptr<Connection> conn;
   Error e = engine_.acquire(&conn);
   if (e.ok()) {
-    e = explainWait(execute(*conn, "START TRANSACTION", {}), engine_.timeouts(), start);
+    e = engine_.settle(*conn, execute(*conn, "START TRANSACTION", {}), start);
     if (e.ok()) {
       tx_ = std::move(conn);
       inTransaction_ = true;
@@ -39,13 +39,13 @@ Error Session::exec(std::string_view sql, const std::vector<std::string>& args) 
   auto start = std::chrono::steady_clock::now();
   Error e;
   if (inTransaction_) {
-    e = explainWait(execute(*tx_, sql, args), engine_.timeouts(), start);
+    e = engine_.settle(*tx_, execute(*tx_, sql, args), start);
     if (!e.ok()) checkTransactionAfter(e);
   } else {
     std::unique_ptr<Connection> conn;
     e = engine_.acquire(&conn);
     if (e.ok()) {
-      e = explainWait(execute(*conn, sql, args), engine_.timeouts(), start);
+      e = engine_.settle(*conn, execute(*conn, sql, args), start);
       engine_.release(std::move(conn));
     }
   }
@@ -92,21 +92,35 @@ void Session::checkTransactionAfter(const Error& failure) {
 }
 
 void Session::loseTransaction(const Error& cause) {
-  execute(*tx_, "ROLLBACK", {});
-  tx_->markBrokenIfLost();
+  // Should this roll-back fail, the transaction's end rolls back again (or
+  // closes the connection, which ends whatever the server still holds).
+  auto start = std::chrono::steady_clock::now();
+  (void)engine_.settle(*tx_, execute(*tx_, "ROLLBACK", {}), start);
   lostError_ = cause;
 }
 
 Error Session::endTransaction(const char* command, const char* logText) {
   if (!inTransaction_) return Error();
   inTransaction_ = false;
+  // Once the transaction is lost nothing of it may be made permanent: what
+  // the server may still hold of it (should the session's own roll-back
+  // have failed) is rolled back, and a commit reports the loss.
+  const bool commitAsked = std::string_view(command) == "COMMIT";
+  if (transactionLost()) {
+    command = "ROLLBACK";
+    logText = "ROLL BACK";
+  }
   auto start = std::chrono::steady_clock::now();
-  Error e = explainWait(execute(*tx_, command, {}), engine_.timeouts(), start);
+  Error e = engine_.settle(*tx_, execute(*tx_, command, {}), start);
   batch_.reset();
-  // A commit after the server ended the transaction would make nothing
-  // permanent; report the loss instead.
-  if (transactionLost() && std::string_view(command) == "COMMIT") e = lostError_;
-  engine_.release(std::move(tx_));
+  // A connection whose transaction may still be open on the server never
+  // serves another unit of work.
+  if (e.ok()) {
+    engine_.release(std::move(tx_));
+  } else {
+    engine_.discard(std::move(tx_));
+  }
+  if (transactionLost() && commitAsked) e = lostError_;
   engine_.logSql(logText, {}, nanosSince(start));
   return e;
 }

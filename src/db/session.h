@@ -55,8 +55,12 @@ class Session {
                  const RowOutcome& onRow);
 
   // End the transaction. Only a session in a transaction does anything: it
-  // is back in auto-commit mode before the command is sent, and the
-  // connection goes back to the pool whatever the outcome.
+  // is back in auto-commit mode before the command is sent. The connection
+  // goes back to the pool when the command succeeded; when it failed, or its
+  // answer never came, the connection is closed (the server then rolls back
+  // whatever it still held). After the transaction was lost (see
+  // transactionLost()) both roll back, and commit returns the error that
+  // lost it.
   Error commit();
   Error rollback();
 

@@ -82,8 +82,8 @@ class EndStep {
       if (policy_ == EndPolicy::kCommitOnSuccess) logError("__error:", {failure_.text()});
       session_.rollback();
     } else {
-      // After a loss the commit is not sent and gives the loss's error,
-      // which the failed statement has logged already.
+      // After a loss the commit rolls back instead and gives the loss's
+      // error, which the failed statement has logged already.
       Error committed = session_.commit();
       if (!committed.ok()) {
         if (!lostBefore || failure_.ok()) logError("commit err", {committed.text()});
@@ -145,9 +145,14 @@ Error attemptImport(const ImportAction<Document>& action, const Request& request
     return true;
   };
 
-  // A failed begin is not logged: every statement then runs by itself, and
-  // the run fails with the begin's error.
-  end.fail(session.begin());
+  // Without a transaction nothing of the run may be sent: each statement
+  // would be kept at once, and the end step could undo none of them.
+  Error begun = session.begin();
+  if (!begun.ok()) {
+    logError("begin err", {begun.text()});
+    end.fail(begun);
+    return end.finish();
+  }
 
   Error e = session.exec(action.deleteSql, {request.date});
   if (!e.ok()) logError(action.deleteMessage, {e.text()});
@@ -197,6 +202,7 @@ Error attemptImport(const ImportAction<Document>& action, const Request& request
   // record refused for its own values is left out and the run goes on; any
   // other refusal fails the run.
   const auto& records = document.Record;
+  size_t staged = 0;
   std::vector<std::vector<std::string>> run;
   for (size_t first = 0; first < records.size(); first += kStagingRun) {
     const size_t count = std::min(kStagingRun, records.size() - first);
@@ -205,11 +211,23 @@ Error attemptImport(const ImportAction<Document>& action, const Request& request
       run.push_back(action.stagingArgs(request.date, records[first + i]));
     }
     session.execBatch(action.stagingSql, run, [&](size_t, const Error& outcome) {
-      if (outcome.ok()) return;
+      if (outcome.ok()) {
+        ++staged;
+        return;
+      }
       logError(action.stagingMessage, {outcome.text()});
       if (!db::isValueError(outcome)) end.fail(outcome);
     });
     if (lost()) return *again ? Error() : end.finish();
+  }
+  // Some records refused for their own values leave the rest to be
+  // imported; a document none of whose records could be staged was not.
+  if (!records.empty() && staged == 0) {
+    Error none(records.size() == 1
+                   ? std::string("its only record was refused")
+                   : "all " + std::to_string(records.size()) + " of its records were refused");
+    logError("exchange file not imported", {request.path + ":", none.text()});
+    end.fail(none);
   }
 
   for (const MergeStatement& merge : action.merges) {

@@ -46,15 +46,17 @@ struct ImportAction {
 // Runs one import of the exchange file at the request's path under its date, in
 // one transaction: delete the date's staged rows, read and parse the file,
 // stage every record, run the merge statements, then the end step. A failed
-// step is logged and the next one runs, with two exceptions: a file that
-// cannot be opened, read or parsed whole is refused (logged with its path,
-// nothing of it staged, no merge run, the delete rolled back), and once the
-// server has ended the transaction (a lost connection, a deadlock victim)
-// no further statement is sent. A staging INSERT refused for its record's
-// own values (db::isValueError) leaves that record out; every other failed
-// statement, the begin and the commit included, fails the run. Returns no
-// error, or the run's error: its first failure, or the failed commit.
-// What stays in the database is decided by the action's policy.
+// step is logged and the next one runs, with three exceptions: a begin that
+// fails ends the run before anything else is sent (logged as "begin err"),
+// a file that cannot be opened, read or parsed whole is refused (logged with
+// its path, nothing of it staged, no merge run, the delete rolled back), and
+// once the server has ended the transaction (a lost connection, a deadlock
+// victim) no further statement is sent. A staging INSERT refused for its
+// record's own values (db::isValueError) leaves that record out, but a
+// document of records none of which was staged fails the run; every other
+// failed statement, the commit included, fails the run. Returns no error,
+// or the run's error: its first failure, or the failed commit. What stays
+// in the database is decided by the action's policy.
 template <typename Document>
 Error runImport(const ImportAction<Document>& action, const Request& request);
 

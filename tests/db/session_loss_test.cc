@@ -5,6 +5,7 @@
 #include "db/engine.h"
 #include "db/session.h"
 #include "db_util.h"
+#include "fault_proxy.h"
 
 namespace feedbridge::test {
 namespace {
@@ -72,6 +73,59 @@ TEST_F(SessionLossTest, DeadlockVictimSendsAndLogsNothingMore) {
       << log;
   // Only the survivor's work is kept.
   EXPECT_EQ(aWon ? "1,1" : "10,10", sqlValue("SELECT GROUP_CONCAT(v ORDER BY id) FROM t"));
+}
+
+// A connection whose COMMIT or ROLLBACK failed may still hold its
+// transaction on the server: it is closed, never handed to the next unit of
+// work, whose statements would otherwise run inside a transaction that
+// nobody commits. A transaction that was lost is rolled back, not
+// committed, whatever is left of it. Nothing of the failed transaction
+// stays.
+TEST_F(SessionLossTest, FailedEndKeepsNothingAndHandsNothingOn) {
+  using Fault = FaultProxy::Fault;
+  static const struct {
+    const char* name;
+    const char* refusedFirst;  // a statement of the transaction the proxy refuses
+    unsigned code;
+    bool commit;  // the session then commits, else rolls back
+  } kCases[] = {
+      {"COMMIT refused", "COMMIT", 1180, true},
+      {"ROLLBACK refused", "ROLLBACK", 1180, false},
+      // The lock wait ends the transaction, and the session's own roll-back
+      // of it is refused: the commit must not keep what the server may
+      // still hold.
+      {"lock wait, then its roll-back refused", "UPDATE t", 1205, true},
+  };
+  for (const auto& c : kCases) {
+    if (&c != kCases) SetUp();
+    FaultProxy proxy;
+    db::Engine engine(proxy.connectParams(), false);
+    {
+      db::Session a(engine);
+      ASSERT_TRUE(a.begin().ok()) << c.name;
+      ASSERT_TRUE(a.exec("INSERT INTO t VALUES (3, 0)").ok()) << c.name;
+      FaultProxy::Rule rule;
+      rule.text = c.refusedFirst;
+      rule.fault = Fault::kRefuse;
+      rule.errorCode = c.code;
+      rule.errorMessage = "refused by the test";
+      proxy.add(rule);
+      if (c.code == 1205) {
+        rule.text = "ROLLBACK";
+        rule.errorCode = 1180;
+        proxy.add(rule);
+        EXPECT_FALSE(a.exec("UPDATE t SET v = 1 WHERE id = 1").ok()) << c.name;
+        EXPECT_TRUE(a.transactionLost()) << c.name;
+      }
+      EXPECT_FALSE((c.commit ? a.commit() : a.rollback()).ok()) << c.name;
+    }
+    db::Session b(engine);
+    ASSERT_TRUE(b.exec("INSERT INTO t VALUES (4, 0)").ok()) << c.name;
+    EXPECT_EQ((std::vector<std::vector<std::string>>{{"1"}, {"2"}, {"4"}}),
+              sqlRows("SELECT id FROM t ORDER BY id"))
+        << c.name;
+    EXPECT_EQ(std::vector<std::string>{}, proxy.violations()) << c.name;
+  }
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // A connection that breaks at each step of an import and of getstate, and a
-// commit that the server refuses, end to end through the fault proxy: a run
-// that cannot know its work is in the database never says "1", and the
-// server keeps nothing of a run it rolled back.
+// begin or a commit that the server refuses, end to end through the fault
+// proxy: a run that cannot know its work is in the database never says "1",
+// the server keeps nothing of a run it rolled back, and a run that could not
+// begin its transaction sends nothing more.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -62,7 +63,7 @@ std::string databaseContent() {
 // What the database may hold after a run that failed.
 enum class Kept {
   kNothing,       // the server rolled the run back
-  kNothingOrAll,  // a commit whose answer was lost; statements run in auto-commit mode
+  kNothingOrAll,  // a commit whose answer was lost
   kAnything,      // statements that committed by themselves ran
 };
 
@@ -81,12 +82,13 @@ class ConnectionCutTest : public ::testing::Test {
     ASSERT_EQ("1\n", r.out) << action;
   }
 
-  // Runs the action through `proxy` (or straight to the server).
-  RunResult run(const std::string& action, const FaultProxy* proxy) {
+  // Runs the action through `proxy` (or straight to the server), an import
+  // on `doc` (by default the action's document of new records).
+  RunResult run(const std::string& action, const FaultProxy* proxy, std::string doc = "") {
     BridgeDir bridge;
     if (proxy) bridge.writeIni(BridgeDir::iniFor("FarmCode = F01\n", proxy->host()));
     if (action == "getstate") return bridge.run({"-a", action});
-    writeFile(bridge.path() + "in.xml", document(action, "New"));
+    writeFile(bridge.path() + "in.xml", doc.empty() ? document(action, "New") : doc);
     return bridge.run({"-a", action, "-p", bridge.path() + "in.xml", "-d", kDate});
   }
 };
@@ -96,53 +98,41 @@ TEST_F(ConnectionCutTest, NoRunSaysDoneForWorkNotKept) {
     const char* action;
     const char* statement;  // a text of the statement where the connection breaks
     Fault fault;
-    // A failed begin leaves the session in auto-commit mode: each statement
-    // then runs by itself on a connection of its own. Such a run may say "1"
-    // when all of its work is in the database, and when it fails it may have
-    // kept all of it.
-    bool mayBeDone;
     Kept kept;  // when the run failed
   } cases[] = {
-      {"senddatarecipe", "START TRANSACTION", Fault::kCutBefore, true, Kept::kNothingOrAll},
-      {"senddatarecipe", "START TRANSACTION", Fault::kCutAfter, true, Kept::kNothingOrAll},
-      {"senddatarecipe", "INSERT INTO vdl_senddatarecipe", Fault::kCutBefore, false,
-       Kept::kNothing},
-      {"senddatarecipe", "INSERT INTO vdl_senddatarecipe", Fault::kCutAfter, false, Kept::kNothing},
-      {"senddatarecipe", "INSERT INTO ftdetail", Fault::kCutBefore, false, Kept::kNothing},
-      {"senddatarecipe", "INSERT INTO ftdetail", Fault::kCutAfter, false, Kept::kNothing},
-      {"senddatarecipe", "COMMIT", Fault::kCutBefore, false, Kept::kNothing},
-      {"senddatarecipe", "COMMIT", Fault::kCutAfter, false, Kept::kNothingOrAll},
-      {"senddatarecipe", "COMMIT", Fault::kRefuse, false, Kept::kNothing},
+      // A begin that fails: FailedBeginSendsNothingMore.
+      {"senddatarecipe", "INSERT INTO vdl_senddatarecipe", Fault::kCutBefore, Kept::kNothing},
+      {"senddatarecipe", "INSERT INTO vdl_senddatarecipe", Fault::kCutAfter, Kept::kNothing},
+      {"senddatarecipe", "INSERT INTO ftdetail", Fault::kCutBefore, Kept::kNothing},
+      {"senddatarecipe", "INSERT INTO ftdetail", Fault::kCutAfter, Kept::kNothing},
+      {"senddatarecipe", "COMMIT", Fault::kCutBefore, Kept::kNothing},
+      {"senddatarecipe", "COMMIT", Fault::kCutAfter, Kept::kNothingOrAll},
+      {"senddatarecipe", "COMMIT", Fault::kRefuse, Kept::kNothing},
 
-      {"senddatafeed", "START TRANSACTION", Fault::kCutBefore, true, Kept::kNothingOrAll},
-      {"senddatafeed", "START TRANSACTION", Fault::kCutAfter, true, Kept::kNothingOrAll},
-      {"senddatafeed", "INSERT INTO vdl_senddatafeed", Fault::kCutBefore, false, Kept::kNothing},
-      {"senddatafeed", "INSERT INTO vdl_senddatafeed", Fault::kCutAfter, false, Kept::kNothing},
-      {"senddatafeed", "call vdl_synfeeddata", Fault::kCutBefore, false, Kept::kNothing},
-      {"senddatafeed", "call vdl_synfeeddata", Fault::kCutAfter, false, Kept::kNothing},
-      {"senddatafeed", "COMMIT", Fault::kCutBefore, false, Kept::kNothing},
-      {"senddatafeed", "COMMIT", Fault::kCutAfter, false, Kept::kNothingOrAll},
-      {"senddatafeed", "COMMIT", Fault::kRefuse, false, Kept::kNothing},
+      {"senddatafeed", "INSERT INTO vdl_senddatafeed", Fault::kCutBefore, Kept::kNothing},
+      {"senddatafeed", "INSERT INTO vdl_senddatafeed", Fault::kCutAfter, Kept::kNothing},
+      {"senddatafeed", "call vdl_synfeeddata", Fault::kCutBefore, Kept::kNothing},
+      {"senddatafeed", "call vdl_synfeeddata", Fault::kCutAfter, Kept::kNothing},
+      {"senddatafeed", "COMMIT", Fault::kCutBefore, Kept::kNothing},
+      {"senddatafeed", "COMMIT", Fault::kCutAfter, Kept::kNothingOrAll},
+      {"senddatafeed", "COMMIT", Fault::kRefuse, Kept::kNothing},
 
-      {"feedgdailycost", "START TRANSACTION", Fault::kCutBefore, true, Kept::kNothingOrAll},
-      {"feedgdailycost", "START TRANSACTION", Fault::kCutAfter, true, Kept::kNothingOrAll},
-      {"feedgdailycost", "INSERT INTO vdl_feedgdailycost", Fault::kCutBefore, false,
-       Kept::kNothing},
-      {"feedgdailycost", "INSERT INTO vdl_feedgdailycost", Fault::kCutAfter, false, Kept::kNothing},
-      {"feedgdailycost", "INSERT INTO feedp", Fault::kCutBefore, false, Kept::kNothing},
-      {"feedgdailycost", "INSERT INTO feedp", Fault::kCutAfter, false, Kept::kNothing},
-      {"feedgdailycost", "COMMIT", Fault::kCutBefore, false, Kept::kNothing},
-      {"feedgdailycost", "COMMIT", Fault::kCutAfter, false, Kept::kNothingOrAll},
-      {"feedgdailycost", "COMMIT", Fault::kRefuse, false, Kept::kNothing},
+      {"feedgdailycost", "INSERT INTO vdl_feedgdailycost", Fault::kCutBefore, Kept::kNothing},
+      {"feedgdailycost", "INSERT INTO vdl_feedgdailycost", Fault::kCutAfter, Kept::kNothing},
+      {"feedgdailycost", "INSERT INTO feedp", Fault::kCutBefore, Kept::kNothing},
+      {"feedgdailycost", "INSERT INTO feedp", Fault::kCutAfter, Kept::kNothing},
+      {"feedgdailycost", "COMMIT", Fault::kCutBefore, Kept::kNothing},
+      {"feedgdailycost", "COMMIT", Fault::kCutAfter, Kept::kNothingOrAll},
+      {"feedgdailycost", "COMMIT", Fault::kRefuse, Kept::kNothing},
 
       // Every ALTER TABLE commits by itself: what ran before the break stays.
-      {"getstate", "START TRANSACTION", Fault::kCutBefore, true, Kept::kNothingOrAll},
-      {"getstate", "START TRANSACTION", Fault::kCutAfter, true, Kept::kNothingOrAll},
-      {"getstate", "ALTER TABLE feedp", Fault::kCutBefore, false, Kept::kAnything},
-      {"getstate", "ALTER TABLE feedp", Fault::kCutAfter, false, Kept::kAnything},
-      {"getstate", "COMMIT", Fault::kCutBefore, false, Kept::kNothingOrAll},
-      {"getstate", "COMMIT", Fault::kCutAfter, false, Kept::kNothingOrAll},
-      {"getstate", "COMMIT", Fault::kRefuse, false, Kept::kNothingOrAll},
+      {"getstate", "START TRANSACTION", Fault::kCutBefore, Kept::kNothing},
+      {"getstate", "START TRANSACTION", Fault::kCutAfter, Kept::kNothing},
+      {"getstate", "ALTER TABLE feedp", Fault::kCutBefore, Kept::kAnything},
+      {"getstate", "ALTER TABLE feedp", Fault::kCutAfter, Kept::kAnything},
+      {"getstate", "COMMIT", Fault::kCutBefore, Kept::kNothingOrAll},
+      {"getstate", "COMMIT", Fault::kCutAfter, Kept::kNothingOrAll},
+      {"getstate", "COMMIT", Fault::kRefuse, Kept::kNothingOrAll},
   };
   std::string action;
   std::string before, done;  // the database before the run, and after it ran whole
@@ -174,16 +164,69 @@ TEST_F(ConnectionCutTest, NoRunSaysDoneForWorkNotKept) {
     EXPECT_EQ(1, proxy.fired()) << name << ": the statement was never sent\n" << log;
     EXPECT_EQ(std::vector<std::string>{}, proxy.violations()) << name;
 
-    if (("\n" + log).find("\n1\n") != std::string::npos) {
-      EXPECT_TRUE(c.mayBeDone) << name << ": said done\n" << log;
-      EXPECT_EQ(done, now) << name << ": said done, but the work is not all there";
-      continue;
-    }
+    EXPECT_EQ(std::string::npos, ("\n" + log).find("\n1\n")) << name << ": said done\n" << log;
     EXPECT_NE(std::string::npos, ("\n" + log).find("\n[E]  fail ")) << name << "\n" << log;
     if (c.kept == Kept::kNothing) {
       EXPECT_EQ(before, now) << name;
     } else if (c.kept == Kept::kNothingOrAll) {
       EXPECT_TRUE(now == before || now == done) << name << "\n" << now;
+    }
+  }
+}
+
+// A transaction that cannot be begun ends the run at once: its line, the
+// "__error:" of the imports that write one, "fail". Nothing else reaches the
+// server (every statement would otherwise be kept at once, out of reach of
+// the roll-back), and no second connection is tried, so that a server that
+// does not answer costs one wait. The earlier run's staged rows stay, also
+// when the exchange file is cut.
+TEST_F(ConnectionCutTest, FailedBeginSendsNothingMore) {
+  static const struct {
+    Fault fault;
+    const char* what;
+  } kFaults[] = {
+      {Fault::kCutBefore, "cut before sending"},
+      {Fault::kCutAfter, "cut after sending"},
+      {Fault::kRefuse, "refused with 1040"},
+  };
+  for (const char* action : {"senddatarecipe", "senddatafeed", "feedgdailycost"}) {
+    prepare(action);
+    std::string before = databaseContent();
+    const std::string whole = document(action, "New");
+    for (const auto& f : kFaults) {
+      for (bool cut : {false, true}) {
+        const std::string name = std::string(action) + ", begin " + f.what + ", " +
+                                 (cut ? "cut" : "whole") + " document";
+        FaultProxy proxy;
+        FaultProxy::Rule rule;
+        rule.text = "START TRANSACTION";
+        rule.fault = f.fault;
+        rule.errorCode = 1040;
+        rule.errorMessage = "Too many connections";
+        proxy.add(rule);
+        RunResult r = run(action, &proxy, cut ? whole.substr(0, whole.size() / 2) : whole);
+        const std::string log = normalizeLog(r.out);
+        EXPECT_EQ(1, proxy.fired()) << name;
+        EXPECT_EQ(std::vector<std::string>{}, proxy.violations()) << name;
+
+        const std::string head = "[E]  begin err ";
+        const std::string error = log.substr(0, log.find('\n')).substr(head.size());
+        if (f.fault == Fault::kRefuse) EXPECT_EQ("Error 1040: Too many connections", error);
+        const bool writesError = std::string(action) != "feedgdailycost";
+        EXPECT_EQ(head + error + "\n" + (writesError ? "[E]  __error: " + error + "\n" : "") +
+                      "[E]  fail " + error + "\n",
+                  log)
+            << name;
+        EXPECT_EQ(1, proxy.connections()) << name;
+        EXPECT_EQ(1, proxy.seen(Command::kRun, "START TRANSACTION")) << name;
+        EXPECT_EQ(0, proxy.seen(Command::kPrepare, "")) << name << ": a statement was prepared";
+        for (const char* statement : {"delete", "INSERT", "UPDATE", "call", "COMMIT", "ROLLBACK"}) {
+          EXPECT_EQ(0, proxy.seen(Command::kRun, statement)) << name << ": " << statement;
+        }
+        const std::string now = databaseContent();
+        EXPECT_EQ(before, now) << name;
+        if (now != before) prepare(action);
+      }
     }
   }
 }

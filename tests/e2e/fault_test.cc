@@ -47,9 +47,9 @@ TEST_F(FaultTest, EveryActionReportsAServerThatIsDown) {
       {"getdata", "[E]  err ", 2},
       {"getdatamix", "[E]  err ", 1},
       {"getdataresi", "[E]  select downloadedplan err ", 1},
-      {"senddatafeed", "[E]  delete err ", 1},
-      {"senddatarecipe", "[E]  delete vdl_senddatarecipe err ", 1},
-      {"feedgdailycost", "[E]  delete err ", 1},
+      {"senddatafeed", "[E]  begin err ", 1},
+      {"senddatarecipe", "[E]  begin err ", 1},
+      {"feedgdailycost", "[E]  begin err ", 1},
       {"getstate", "[E]  fail ", 1},
   };
   for (const auto& c : cases) {
@@ -89,10 +89,7 @@ TEST_F(FaultTest, RefusedLoginAndMissingDatabase) {
   writeFile(bridge_.path() + "in.xml", penGroupDocument(2, "P"));
   r = run({"-a", "feedgdailycost", "-p", bridge_.path() + "in.xml", "-d", kDate});
   std::string unknown = "Error 1049: Unknown database 'feedhall2'";
-  EXPECT_EQ("[E]  delete err " + unknown + "\n[E]  insert err " + unknown + "\n[E]  insert err " +
-                unknown + "\n[E]   update feedp err " + unknown + "\n[E]   insert feedp err " +
-                unknown + "\n[E]  fail " + unknown + "\n",
-            normalizeLog(r.out));
+  EXPECT_EQ("[E]  begin err " + unknown + "\n[E]  fail " + unknown + "\n", normalizeLog(r.out));
   resetDatabase(true);
 }
 

@@ -44,7 +44,7 @@ TEST_F(FrontendTest, LogLineLayoutIsExact) {
 TEST_F(FrontendTest, BadDatesStopBeforeTheSettings) {
   bridge_.writeIni("this line breaks the settings file\n");
   for (const char* date : {"2021-1-5", "2021-02-29", "2021-13-01", "2021-01/05", "20210105",
-                           "2021-01-05\t", "2021-00-10", "2021-04-31"}) {
+                           "2021-01-05\t", "2021-00-10", "2021-04-31", "0000-02-29"}) {
     RunResult r = bridge_.run({"-a", "getstate", "-d", date});
     EXPECT_EQ(kBadDate, normalizeLog(r.out)) << date;
     EXPECT_EQ("", r.err) << date;
@@ -74,8 +74,7 @@ TEST_F(FrontendTest, UnknownOrMissingActionFails) {
                         "senddatafeed, feedgdailycost, getstate";
     // The list ends with whatever actions follow getstate in the table.
     std::smatch m;
-    ASSERT_TRUE(std::regex_match(log, m, std::regex(R"(\[E\]  (.*)\n\[E\]  fail (.*)\n)")))
-        << log;
+    ASSERT_TRUE(std::regex_match(log, m, std::regex(R"(\[E\]  (.*)\n\[E\]  fail (.*)\n)"))) << log;
     EXPECT_EQ(m[1].str(), m[2].str()) << log;
     EXPECT_EQ(0u, m[1].str().rfind(error, 0)) << log;
   }

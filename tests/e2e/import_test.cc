@@ -337,22 +337,11 @@ TEST_F(ImportTest, UnreachableServerIsReportedAsFailure) {
     const char* file;
     std::vector<std::string> messages;  // in order, each followed by the connect error
   } cases[] = {
-      {"senddatarecipe",
-       "recipe_bad_record.xml",
-       {"delete vdl_senddatarecipe err",
-        std::string("insert vdl_senddatarecipe err") + kRecipeInsertText,
-        std::string("insert vdl_senddatarecipe err") + kRecipeInsertText,
-        std::string("insert vdl_senddatarecipe err") + kRecipeInsertText, "UPDATE feed1 err",
-        " INSERT feed  err", "update feed3 err", " update feedtemplet1 err",
-        " INSERT feedtemplet2 err", "UPDATE ftdetail err", " INSERT ftdetail err",
-        "__error:", "fail"}},
-      {"senddatafeed",
-       "empty_document.xml",
-       {"delete err", "call vdl_synfeeddata err", "__error:", "fail"}},
-      {"feedgdailycost",
-       "pen_groups.xml",
-       {"delete err", "insert err", "insert err", "insert err", "insert err", "insert err",
-        " update feedp err", " insert feedp err", "fail"}},
+      // Nothing runs without the transaction: the begin's line, then the
+      // end step's.
+      {"senddatarecipe", "recipe_bad_record.xml", {"begin err", "__error:", "fail"}},
+      {"senddatafeed", "empty_document.xml", {"begin err", "__error:", "fail"}},
+      {"feedgdailycost", "pen_groups.xml", {"begin err", "fail"}},
   };
   for (const auto& c : cases) {
     std::string log = import(c.action, c.file);
@@ -386,6 +375,59 @@ TEST_F(ImportTest, FailedStagingInsertLeavesOnlyThatRecordOut) {
             import("senddatafeed", "feed_list.xml"));
   EXPECT_EQ((Rows{{"C1"}, {"C3"}}),
             sqlRows("SELECT FeedCode FROM vdl_senddatafeed ORDER BY FeedCode"));
+}
+
+// Records refused for their own values fail alone, but a document none of
+// whose records could be staged was not imported: the run fails. Recipes
+// and feeds roll back (the date's earlier staged rows stay); pen groups
+// commit what succeeded, as always, which is the delete of the date's rows.
+TEST_F(ImportTest, DocumentWhoseEveryRecordIsRefusedFailsTheRun) {
+  const Rows kEarlier = {{"2021-01-04", "old4"}, {"2021-01-05", "old5"}};
+  const struct {
+    const Action& action;
+    std::string record;  // a record that the server refuses for its values
+    std::string line;    // its log line
+    Rows staged;         // the staged rows after the run
+  } kCases[] = {
+      {kActions[0],
+       "<Record><RecipeCode>R1</RecipeCode><FeedCode>C1</FeedCode><FeedWeight>ten</FeedWeight>"
+       "</Record>",
+       std::string("[E]  insert vdl_senddatarecipe err") + kRecipeInsertText +
+           " Error 1366: Incorrect decimal value: 'ten' for column " +
+           columnInMessage("vdl_senddatarecipe", "FeedWeight") + " at row 1\n",
+       kEarlier},
+      {kActions[1], "<Record><FeedCode>C1</FeedCode><DStatus>x</DStatus></Record>",
+       "[E]  insert err Error 1366: Incorrect integer value: 'x' for column " +
+           columnInMessage("vdl_senddatafeed", "DStatus") + " at row 1\n",
+       kEarlier},
+      {kActions[2],
+       "<Record><Group_Name>Pen 1</Group_Name><RealCowAmount>many</RealCowAmount></Record>",
+       manyCows(), Rows{{"2021-01-04", "old4"}}},
+  };
+  const std::string path = bridge_.path() + "in.xml";
+  for (const auto& c : kCases) {
+    for (int count : {1, 3}) {
+      resetDatabase(true);
+      stageEarlierRows();
+      std::string doc = "<DataXML>";
+      std::string expected;
+      for (int i = 0; i < count; ++i) {
+        doc += c.record;
+        expected += c.line;
+      }
+      writeFile(path, doc + "</DataXML>");
+      const std::string error =
+          count == 1 ? "its only record was refused" : "all 3 of its records were refused";
+      expected += "[E]  exchange file not imported " + path + ": " + error + "\n";
+      if (c.action.table != std::string("vdl_feedgdailycost")) {
+        expected += "[E]  __error: " + error + "\n";
+      }
+      expected += "[E]  fail " + error + "\n";
+      EXPECT_EQ(expected, import(c.action.name, path)) << c.action.name << " " << count;
+      EXPECT_EQ(c.staged, stagedKeys(c.action)) << c.action.name << " " << count;
+      EXPECT_EQ("0", sqlValue("SELECT COUNT(*) FROM feedp")) << c.action.name << " " << count;
+    }
+  }
 }
 
 // A statement refused for a reason of the server or the database, not of a
