@@ -59,6 +59,9 @@ class EndStep {
     if (!outcome.ok() && failure_.ok()) failure_ = outcome;
   }
 
+  // Whether a step has failed the run.
+  bool failed() const { return !failure_.ok(); }
+
   // The exchange file cannot be read whole: nothing of the run may stay,
   // whatever the policy.
   void refuse(const Error& reason) {
@@ -221,8 +224,9 @@ Error attemptImport(const ImportAction<Document>& action, const Request& request
     if (lost()) return *again ? Error() : end.finish();
   }
   // Some records refused for their own values leave the rest to be
-  // imported; a document none of whose records could be staged was not.
-  if (!records.empty() && staged == 0) {
+  // imported; a document none of whose records could be staged was not,
+  // which fails the run unless something else has failed it already.
+  if (!records.empty() && staged == 0 && !end.failed()) {
     Error none(records.size() == 1
                    ? std::string("its only record was refused")
                    : "all " + std::to_string(records.size()) + " of its records were refused");
