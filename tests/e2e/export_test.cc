@@ -454,12 +454,14 @@ TEST_F(ExportTest, FeedLineLoadedTwice) {
 
   // Once the delivery is on the scale, the loading's time and weight are
   // looked up and the server refuses two rows for one value.
+  // The file of the run before stays.
   sqlExec("INSERT INTO recweight (MTime, Weight) VALUES ('2021-01-05 07:00:00', 100);");
+  const std::string before = readFile(pathFor("getdata"));
   ExportRun r = run("getdata");
   const std::string error = "Error 1242: Subquery returns more than 1 row";
   EXPECT_EQ("[E]  err " + error + " 0\n[E]  err " + error + " 0\n[E]  fail " + error + "\n",
             normalizeLog(r.result.out));
-  EXPECT_EQ("", r.file);
+  EXPECT_EQ(before, r.file);
 }
 
 TEST_F(ExportTest, LeftoverIsThatOfTheDayBefore) {
