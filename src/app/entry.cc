@@ -57,8 +57,8 @@ int start(int argc, char** argv) {
   }
   strOutFilePath = platform::kLowerCasePaths ? args.get("-p") : args.getKeepingCase("-p");
   // The check reports an app.ini saved as UTF-16 itself, among its findings.
-  setting::Setup("", strMethod == "check" ? setting::Utf16Settings::kDecode
-                                          : setting::Utf16Settings::kRefuse);
+  setting::Setup(
+      "", strMethod == "check" ? setting::Utf16Settings::kDecode : setting::Utf16Settings::kRefuse);
   setupDatabase();
   FarmCode = setting::DatabaseSetting.FarmCode;
   SelectApi();

@@ -127,8 +127,9 @@ Error File::openForReading(const std::string& path, File* out) {
   const DWORD type = GetFileType(h);
   if (type != FILE_TYPE_DISK) {
     CloseHandle(h);
-    return Error("open " + path + ": " +
-                 (type == FILE_TYPE_PIPE ? "is a named pipe, not a file" : "is a device, not a file"));
+    return Error(
+        "open " + path + ": " +
+        (type == FILE_TYPE_PIPE ? "is a named pipe, not a file" : "is a device, not a file"));
   }
   out->close();
   out->path_ = path;

@@ -70,7 +70,7 @@ TEST_F(FileWinTest, OnlyFilesOnADiskAreRead) {
 TEST_F(FileWinTest, NextWriterRemovesWhatAnEndedOneLeft) {
   const std::string path = at("out.xml");
   const std::string self = std::to_string(GetCurrentProcessId());
-  const std::string ended = at(".out.xml.4294967292-0.tmp");  // no process has this id
+  const std::string ended = at(".out.xml.4294967292-0.tmp");      // no process has this id
   const std::string earlier = at(".out.xml." + self + "-7.tmp");  // an earlier process's
   const std::string open = at(".out.xml." + self + "-8.tmp");
   const std::string other = at(".out.xml.notes.tmp");

@@ -161,7 +161,8 @@ size_t referencedNameAt(std::string_view text, const std::set<std::string, std::
 
 // `line` with what follows its key name masked when the name is the secret
 // key's (see maskSecretKeyLine) or one of `referenced`.
-std::string maskKeyLine(std::string_view line, const std::set<std::string, std::less<>>& referenced) {
+std::string maskKeyLine(std::string_view line,
+                        const std::set<std::string, std::less<>>& referenced) {
   std::string_view quote = nameQuote(line);
   size_t at = quote.size();
   if (isSecretName(line.substr(at, kSecretKey.size()))) {

@@ -187,7 +187,8 @@ TEST(SettingLoadTest, Utf16IsToldAndDecoded) {
     ASSERT_TRUE(file.value("database", "FarmCode", &value).ok()) << c.name;
     EXPECT_EQ("F\xE7\x89\x9B\xF0\x9F\x90\x84", value.value_or("(missing)")) << c.name;
   }
-  for (const char* utf8 : {"", "[database]\n", "\xFF\xFE[database]\n", "\xEF\xBB\xBFx = \xE7\x89\x9B\n"}) {
+  for (const char* utf8 :
+       {"", "[database]\n", "\xFF\xFE[database]\n", "\xEF\xBB\xBFx = \xE7\x89\x9B\n"}) {
     EXPECT_FALSE(savedAsUtf16(utf8)) << utf8;
   }
 }

@@ -157,7 +157,8 @@ TEST_F(FrontendTest, PathChecks) {
       {{"-a", "senddatafeed"}, "输入的路径不存在"},
       {{"-a", "feedgdailycost", "-p", dir + "Missing.XML"},
        "open " + dir + "Missing.XML: no such file or directory"},
-      {{"-a", "senddatafeed", "-p", dir + "pipe"}, "open " + dir + "pipe: is a named pipe, not a file"},
+      {{"-a", "senddatafeed", "-p", dir + "pipe"},
+       "open " + dir + "pipe: is a named pipe, not a file"},
       {{"-a", "feedgdailycost", "-p", "/dev/zero"}, "open /dev/zero: is a device, not a file"},
       {{"-a", "senddatarecipe", "-p", sock}, "open " + sock + ": no such device or address"},
       {{"-a", "getdatamix", "-p", dir + "pipe"}, "open " + dir + "pipe: no such device or address"},
@@ -169,8 +170,7 @@ TEST_F(FrontendTest, PathChecks) {
     // An open error follows the message of a path that cannot be used.
     const std::string line =
         c.error.starts_with("open ") ? "输入的保存路径不存在，请核对 " + c.error : c.error;
-    EXPECT_EQ("[E]  " + line + "\n[E]  fail " + c.error + "\n", normalizeLog(r.out))
-        << c.words[1];
+    EXPECT_EQ("[E]  " + line + "\n[E]  fail " + c.error + "\n", normalizeLog(r.out)) << c.words[1];
   }
   ::close(s);
 }
@@ -211,8 +211,8 @@ TEST_F(FrontendTest, SettingsSavedAsUtf16) {
     const std::string log = normalizeLog(r.out);
     EXPECT_EQ(0, r.status) << c.name;
     EXPECT_NE(std::string::npos, log.find("\nFarmCode: F01\n")) << c.name << "\n" << log;
-    EXPECT_NE(std::string::npos, log.find("\nserver: reached, login accepted\n"))
-        << c.name << "\n" << log;
+    EXPECT_NE(std::string::npos, log.find("\nserver: reached, login accepted\n")) << c.name << "\n"
+                                                                                  << log;
     EXPECT_NE(std::string::npos, log.find("[E]  app.ini is saved as UTF-16")) << c.name << "\n"
                                                                               << log;
     EXPECT_EQ(0, resultLines(log)) << c.name << "\n" << log;
@@ -223,7 +223,9 @@ TEST_F(FrontendTest, SettingsSavedAsUtf16) {
 // every exported file garbled: the exports fail before anything is written,
 // naming the key and the mend.
 TEST_F(FrontendTest, FarmCodeThatIsNotUtf8FailsTheExports) {
-  bridge_.writeIni(BridgeDir::iniFor("FarmCode = \xC4\xC1" "01\n"));
+  bridge_.writeIni(
+      BridgeDir::iniFor("FarmCode = \xC4\xC1"
+                        "01\n"));
   const std::string error =
       "FarmCode in app.ini is not valid UTF-8, and every export writes it into its file: save "
       "app.ini again with the encoding UTF-8";

@@ -71,8 +71,8 @@ TEST(LogValuesTest, ServerErrorsAndSqlLogShowValuesEscaped) {
 TEST(LogValuesTest, MaskStandsWhereThePasswordIs) {
   static const struct {
     const char* name;
-    std::string ini;    // after Host
-    const char* shown;  // on standard output or standard error
+    std::string ini;     // after Host
+    const char* shown;   // on standard output or standard error
     const char* hidden;  // never shown
   } kCases[] = {
       {"password equal to a word of the server's text", "User = farm\nPassword = password\n",
