@@ -10,6 +10,7 @@
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/log.h"
+#include "platform/utf8.h"
 #include "schema/getstate.h"
 #include "setting/process_values.h"
 #include "setting/setting.h"
@@ -44,6 +45,9 @@ const Action kActions[] = {
 
 void writeResultLine() { platform::writeStdout("1\n"); }
 
+// Whether the export can write its path: a file there is opened for writing
+// and left as it is (the export replaces it only with a whole document), a
+// missing one is created empty.
 Error checkpathCreat() {
   if (strOutFilePath.empty()) strOutFilePath = setting::CurrentPath + strMethod + strDate;
   platform::File file;
@@ -70,14 +74,25 @@ Error checkpathExist() {
 }
 
 // The error of an action name that matches no row of kActions; it lists the
-// names of the table, so that a new action shows up in it by itself.
+// names of the table, so that a new action shows up in it by itself. The
+// name is a value from the command line and shows as one.
 Error unknownAction(std::string_view name) {
-  std::string text = "unknown action \"" + std::string(name) + "\"; the actions are ";
+  std::string text = "unknown action \"" + logValue(name) + "\"; the actions are ";
   for (const Action& a : kActions) {
     if (&a != kActions) text += ", ";
     text += a.name;
   }
   return Error(text);
+}
+
+// The farm code as the exports write it into every file: text that is not
+// UTF-8 (an app.ini saved in a code page such as GBK) would reach the
+// platform as replacement characters, so such a run fails instead.
+Error checkFarmCode() {
+  if (platform::isValidUtf8(FarmCode)) return Error();
+  return Error(
+      "FarmCode in app.ini is not valid UTF-8, and every export writes it into its file: save "
+      "app.ini again with the encoding UTF-8");
 }
 
 Error SelectApi() {
@@ -91,15 +106,18 @@ Error SelectApi() {
     // names no action must never read as a run that succeeded.
     e = unknownAction(strMethod);
     logError(e.text());
+  } else if (action->check == PathCheck::kCreate && !(e = checkFarmCode()).ok()) {
+    logError(e.text());
   } else {
     if (action->check == PathCheck::kCreate) {
       e = checkpathCreat();
     } else if (action->check == PathCheck::kExist) {
       e = checkpathExist();
     }
-    if (!e.ok()) return e;
-    // The path check may have filled in the default export path.
-    e = action->run(Request{strDate, strOutFilePath, FarmCode});
+    // A refused path fails the run as any other failure does, before the
+    // action has done anything. The path check may have filled in the
+    // default export path.
+    if (e.ok()) e = action->run(Request{strDate, strOutFilePath, FarmCode});
   }
   if (!e.ok()) {
     logError("fail", {e.text()});

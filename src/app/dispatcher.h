@@ -6,18 +6,23 @@
 namespace feedbridge::app {
 
 // The output path check of the exports: an empty strOutFilePath becomes
-// CurrentPath + strMethod + strDate; the file is then created or emptied
-// (permission bits 0666) and closed. Logs and returns the open error.
+// CurrentPath + strMethod + strDate; the file is then opened for writing,
+// created (permission bits 0666) when missing and otherwise left as it is,
+// and closed. Never waits (a named pipe that no one reads fails). Logs and
+// returns the open error.
 Error checkpathCreat();
 
 // The input path check of the imports: strOutFilePath must be given and
-// open for reading. Logs and returns the error.
+// name a file that opens for reading (not a named pipe, a device or a
+// socket). Logs and returns the error.
 Error checkpathExist();
 
 // Runs the action named by strMethod after its path check and writes the
-// outcome: the result line "1", or "fail" with the action's error. A name
-// that matches no action (the empty one included) is such an error: it is
-// logged with the names there are, then "fail" follows, and no result line.
+// outcome: the result line "1", or "fail" with the error of the action or
+// of its path check. A name that matches no action (the empty one included)
+// is such an error: it is logged with the names there are, then "fail"
+// follows, and no result line. So is, for an export, a FarmCode that is not
+// UTF-8.
 Error SelectApi();
 
 // Writes the result line "1" and a line feed on standard output.

@@ -56,7 +56,9 @@ int start(int argc, char** argv) {
     return 0;
   }
   strOutFilePath = platform::kLowerCasePaths ? args.get("-p") : args.getKeepingCase("-p");
-  setting::Setup("");
+  // The check reports an app.ini saved as UTF-16 itself, among its findings.
+  setting::Setup(
+      "", strMethod == "check" ? setting::Utf16Settings::kDecode : setting::Utf16Settings::kRefuse);
   setupDatabase();
   FarmCode = setting::DatabaseSetting.FarmCode;
   SelectApi();

@@ -87,12 +87,14 @@ constexpr std::string_view kServerQuery =
 // What the check has found so far: plain lines for what is in order, notes
 // for what works but is worth knowing, error log lines for problems,
 // counted for the summary.
+// Every line carries settings values or server error texts, so each is
+// shown as a value: no control character of theirs starts a line.
 class Report {
  public:
-  void line(const std::string& text) { platform::writeStdout(text + "\n"); }
+  void line(const std::string& text) { platform::writeStdout(logValue(text) + "\n"); }
   void note(const std::string& text) { line("note: " + text); }
   void problem(const std::string& message) {
-    logError(message);
+    logError(logValue(message));
     ++problems_;
   }
   int problems() const { return problems_; }

@@ -89,9 +89,7 @@ size_t firstNonUtf8Line(std::string_view bytes) {
   return 0;
 }
 
-bool startsAsUtf16(std::string_view bytes) {
-  return bytes.substr(0, 2) == "\xFE\xFF" || bytes.substr(0, 2) == "\xFF\xFE";
-}
+bool startsAsUtf16(std::string_view bytes) { return setting::savedAsUtf16(bytes); }
 
 std::vector<std::string_view> modeFlagsTurnedOff(std::string_view sqlMode) {
   std::vector<std::string_view> held;

@@ -96,7 +96,7 @@ std::string sqlLogEntry(std::string_view sql, const std::vector<std::string>& ar
                 t.hour, t.minute, t.second, static_cast<int>(t.nanos / 1000));
   std::string entry = "[feedbridge] [info]  ";
   // The statement keeps its line breaks; the arguments are values.
-  entry.append(stamp).append(" [SQL] ").append(logText(sql)).append(" [");
+  entry.append(stamp).append(" [SQL] ").append(sql).append(" [");
   for (size_t i = 0; i < args.size(); ++i) {
     if (i > 0) entry.push_back(' ');
     entry.append(logValue(args[i]));

@@ -662,9 +662,11 @@ bool Parser::reference(const Byte** cursor, std::string* out) {
     }
     if (!any || tooBig) return invalidEntity(true);
     char32_t rune = n;
-    if (rune >= 0xD800 && rune <= 0xDFFF) rune = kRuneError;  // no character: U+FFFD
+    // A surrogate is no character either: refused like &#x1;, its text
+    // held as U+FFFD until then, never as bytes that are no UTF-8.
     if (!isInCharacterRange(rune)) noteInvalid(false, rune);
-    replacement = std::string_view(buf, encodeRune(rune, buf));
+    const bool surrogate = rune >= 0xD800 && rune <= 0xDFFF;
+    replacement = std::string_view(buf, encodeRune(surrogate ? kRuneError : rune, buf));
   } else {
     --q;
     const Byte* name = q;

@@ -56,8 +56,9 @@ Error runExport(const ExportPlan& plan, const Request& request) {
   doc = Document();
 
   // The file is written beside the path and put in place whole: on any
-  // failure the path keeps the empty file of the path check, never a part of
-  // a document that a platform could take up.
+  // failure the path keeps what it held before the run (a new path: the
+  // empty file of the path check), never a part of a document that a
+  // platform could take up.
   platform::PendingFile file;
   e = platform::PendingFile::open(request.path, &file);
   if (!e.ok()) {

@@ -26,10 +26,13 @@ class File {
   File(const File&) = delete;
   File& operator=(const File&) = delete;
 
-  // Opens for reading and writing, creating the file with permission bits
-  // 0666 (less the umask) when missing and truncating it when it exists.
+  // Opens for writing, creating the file with permission bits 0666 (less
+  // the umask) when missing; an existing file keeps its content. Never
+  // waits: a named pipe that no one reads fails at once.
   static Error openForWriting(const std::string& path, File* out);
-  // Opens an existing file for reading only.
+  // Opens an existing file for reading only. Never waits: a named pipe, a
+  // device or a socket is refused ("open <path>: is a named pipe, not a
+  // file"), since its bytes come when someone writes them, perhaps never.
   static Error openForReading(const std::string& path, File* out);
 
   // Writes all bytes with one write call (continuing only after a partial
@@ -59,7 +62,12 @@ class File {
 // same directory, which commit() flushes to the disk and renames over the
 // path. Discarded (the temporary file removed) when the object goes away
 // before a successful commit. A path that names no regular file (a device,
-// a pipe) is written directly: nothing could be renamed over it.
+// a pipe) is written directly: nothing could be renamed over it; a pipe
+// that no one reads fails at once.
+//
+// The temporary file is held (locked, or open for no one else) while it is
+// written, and opening one removes those of earlier writers to the same
+// path that are not held any more: the files a killed run left behind.
 class PendingFile {
  public:
   PendingFile() = default;

@@ -1,8 +1,10 @@
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -30,15 +32,38 @@ Error pathError(const char* op, const std::string& path, int err) {
   return Error(std::string(op) + " " + path + ": " + reason(err));
 }
 
-Error openWith(const std::string& path, int flags, File* out, int* fd) {
+// Opens without ever waiting: a named pipe opened for writing that no one
+// reads fails at once (ENXIO), one opened for reading is refused below
+// rather than read. The file then works as any other, waiting for its
+// reads and writes.
+Error openWith(const std::string& path, int flags, int* fd) {
   int f;
   do {
-    f = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
+    f = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0666);
   } while (f < 0 && errno == EINTR);
   if (f < 0) return pathError("open", path, errno);
+  int status = fcntl(f, F_GETFL);
+  if (status != -1) (void)fcntl(f, F_SETFL, status & ~O_NONBLOCK);
   *fd = f;
-  (void)out;
   return Error();
+}
+
+// What a file to read is when it is not a file: a pipe or a device gives
+// its bytes when someone writes them, perhaps never. Empty for a regular
+// file or a directory (whose read fails with the system's own reason).
+const char* notAFile(mode_t mode) {
+  if (S_ISFIFO(mode)) return "is a named pipe, not a file";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "is a device, not a file";
+  if (S_ISSOCK(mode)) return "is a socket, not a file";
+  return "";
+}
+
+// A write into a pipe whose reader has gone raises SIGPIPE, which ends the
+// process before it can say a word. Ignored, the write fails with EPIPE and
+// is reported like any other failed write.
+void ignoreBrokenPipeSignal() {
+  static const bool ignored = signal(SIGPIPE, SIG_IGN) != SIG_ERR;
+  (void)ignored;
 }
 
 // A write beyond the process's file size limit raises SIGXFSZ, which ends
@@ -51,6 +76,44 @@ void ignoreFileSizeSignal() {
 
 // Closes fd; an interrupted close has released the descriptor all the same.
 int closeFile(int fd) { return ::close(fd) == 0 || errno == EINTR ? 0 : errno; }
+
+// Removes the temporary files of earlier writers to the same file whose
+// writer is gone (a killed export): files in `dir` named `prefix` and six
+// letters or digits, as mkostemp makes them, that no one holds the lock on.
+// A writer holds it from before its file can be taken for abandoned until
+// the file has its final name (see PendingFile::open and commit), so a file
+// still being written is never touched. Whatever cannot be looked at stays.
+void removeAbandoned(const std::string& dir, const std::string& prefix) {
+  DIR* d = opendir(dir.empty() ? "." : dir.c_str());
+  if (d == nullptr) return;
+  std::vector<std::string> names;
+  while (const dirent* entry = readdir(d)) {
+    std::string_view name = entry->d_name;
+    if (name.size() != prefix.size() + 6 || !name.starts_with(prefix)) continue;
+    bool made = true;
+    for (char c : name.substr(prefix.size())) {
+      made = made && ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'));
+    }
+    if (made) names.emplace_back(name);
+  }
+  closedir(d);
+  for (const std::string& name : names) {
+    const std::string path = dir + name;
+    int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat held;
+    struct stat named;
+    // Removed only while this lock is held, and only when the name still
+    // names the file locked: a writer that gets the lock afterwards sees
+    // its file gone and makes another.
+    if (fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+        lstat(path.c_str(), &named) == 0 && named.st_dev == held.st_dev &&
+        named.st_ino == held.st_ino) {
+      (void)::unlink(path.c_str());
+    }
+    ::close(fd);
+  }
+}
 
 // Flushes the directory that holds `file`, so that a rename in it survives
 // a power cut. Some file systems cannot sync a directory: the file's own
@@ -84,7 +147,7 @@ File& File::operator=(File&& other) noexcept {
 
 Error File::openForWriting(const std::string& path, File* out) {
   int fd = -1;
-  Error e = openWith(path, O_RDWR | O_CREAT | O_TRUNC, out, &fd);
+  Error e = openWith(path, O_WRONLY | O_CREAT, &fd);
   if (!e.ok()) return e;
   out->close();
   out->path_ = path;
@@ -94,8 +157,18 @@ Error File::openForWriting(const std::string& path, File* out) {
 
 Error File::openForReading(const std::string& path, File* out) {
   int fd = -1;
-  Error e = openWith(path, O_RDONLY, out, &fd);
+  Error e = openWith(path, O_RDONLY, &fd);
   if (!e.ok()) return e;
+  struct stat st;
+  if (fstat(fd, &st) != 0) {
+    const int err = errno;
+    ::close(fd);
+    return pathError("open", path, err);
+  }
+  if (*notAFile(st.st_mode) != '\0') {
+    ::close(fd);
+    return Error("open " + path + ": " + notAFile(st.st_mode));
+  }
   out->close();
   out->path_ = path;
   out->fd_ = fd;
@@ -141,18 +214,20 @@ bool File::isOpen() const { return fd_ >= 0; }
 PendingFile::~PendingFile() { discard(); }
 
 void PendingFile::discard() {
-  if (fd_ >= 0) {
-    ::close(fd_);
-    fd_ = -1;
-  }
+  // Removed before it is closed, which gives up its lock.
   if (!temp_.empty()) {
     ::unlink(temp_.c_str());
     temp_.clear();
+  }
+  if (fd_ >= 0) {
+    ::close(fd_);
+    fd_ = -1;
   }
 }
 
 Error PendingFile::open(const std::string& path, PendingFile* out) {
   ignoreFileSizeSignal();
+  ignoreBrokenPipeSignal();
   out->discard();
   out->path_ = path;
   out->target_ = path;
@@ -160,7 +235,7 @@ Error PendingFile::open(const std::string& path, PendingFile* out) {
   struct stat st;
   const bool exists = ::stat(path.c_str(), &st) == 0;
   if (exists && !S_ISREG(st.st_mode)) {
-    return openWith(path, O_WRONLY | O_CREAT | O_TRUNC, nullptr, &out->fd_);
+    return openWith(path, O_WRONLY | O_CREAT | O_TRUNC, &out->fd_);
   }
   if (exists) {
     // Through a link, the file it names is replaced, not the link.
@@ -175,13 +250,32 @@ Error PendingFile::open(const std::string& path, PendingFile* out) {
   size_t slash = target.rfind('/');
   std::string dir = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
   std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-  std::string name = dir + "." + base.substr(0, 200) + ".XXXXXX";
-  std::vector<char> buf(name.begin(), name.end());
-  buf.push_back('\0');
-  int fd = mkostemp(buf.data(), O_CLOEXEC);
-  if (fd < 0) return pathError("open", path, errno);
-  out->fd_ = fd;
-  out->temp_ = buf.data();
+  const std::string prefix = "." + base.substr(0, 200) + ".";
+  const std::string name = dir + prefix + "XXXXXX";
+  // The file is locked for as long as it is written, so that the next
+  // export to this path can tell it from the file of a killed one. A file
+  // that such an export removed in the moment before the lock was taken
+  // has no name any more: another one is made.
+  int fd = -1;
+  for (int attempt = 0; fd < 0; ++attempt) {
+    std::vector<char> buf(name.begin(), name.end());
+    buf.push_back('\0');
+    fd = mkostemp(buf.data(), O_CLOEXEC);
+    if (fd < 0) return pathError("open", path, errno);
+    int locked;
+    do {
+      locked = flock(fd, LOCK_EX);
+    } while (locked != 0 && errno == EINTR);
+    struct stat made;
+    if (locked == 0 && attempt < 100 && fstat(fd, &made) == 0 && made.st_nlink == 0) {
+      ::close(fd);
+      fd = -1;
+      continue;
+    }
+    out->fd_ = fd;
+    out->temp_ = buf.data();
+  }
+  removeAbandoned(dir, prefix);
 
   // The file keeps the owner and permission bits that the path had; a new
   // one gets those of a file opened for writing. Where the file system
@@ -216,8 +310,11 @@ Error PendingFile::commit() {
     discard();
     return e;
   }
+  // The lock stays held through a second descriptor until the file has its
+  // final name; without one, the rename follows the close at once.
+  const int lock = fcntl(fd_, F_DUPFD_CLOEXEC, 0);
   int err = closeFile(fd_);
-  fd_ = -1;
+  fd_ = lock;
   if (err != 0) {
     discard();
     return pathError("write", path_, err);
@@ -228,6 +325,8 @@ Error PendingFile::commit() {
     return e;
   }
   temp_.clear();
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
   syncDirectoryOf(target_);
   return Error();
 }

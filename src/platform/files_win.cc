@@ -1,6 +1,8 @@
 #include <windows.h>
 
+#include <string_view>
 #include <utility>
+#include <vector>
 
 #include "platform/files.h"
 #include "platform/system_text_win.h"
@@ -34,6 +36,52 @@ Error writeAll(HANDLE h, const std::string& path, std::string_view bytes) {
   return Error();
 }
 
+// Whether the process `pid` may still be running: only one that the system
+// says is gone, or has ended, counts as gone.
+bool mayBeRunning(DWORD pid) {
+  HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
+  if (process == nullptr) return GetLastError() != ERROR_INVALID_PARAMETER;
+  DWORD code = 0;
+  const bool running = !GetExitCodeProcess(process, &code) || code == STILL_ACTIVE;
+  CloseHandle(process);
+  return running;
+}
+
+// Removes the temporary files of earlier writers to the same file whose
+// writer is gone (a killed export): files in `dir` named `prefix`, a process
+// id, "-", a number and ".tmp", whose process has ended. A writer keeps its
+// file open for no one else until it has its final name, so the removal of
+// a file still open fails as well. Whatever cannot be looked at stays.
+void removeAbandoned(const std::string& dir, const std::string& prefix) {
+  WIN32_FIND_DATAW found;
+  HANDLE find = FindFirstFileW(toUtf16(dir + prefix + "*.tmp").c_str(), &found);
+  if (find == INVALID_HANDLE_VALUE) return;
+  std::vector<std::string> names;
+  do {
+    std::string name = toUtf8(found.cFileName);
+    if (name.size() > prefix.size() + 4 && name.compare(0, prefix.size(), prefix) == 0) {
+      names.push_back(std::move(name));
+    }
+  } while (FindNextFileW(find, &found));
+  FindClose(find);
+  const DWORD self = GetCurrentProcessId();
+  for (const std::string& name : names) {
+    // "<pid>-<n>" between the prefix and ".tmp", digits only.
+    std::string_view id(name);
+    id = id.substr(prefix.size(), id.size() - prefix.size() - 4);
+    size_t dash = id.find('-');
+    if (dash == 0 || dash == std::string_view::npos || dash + 1 == id.size() || dash > 10 ||
+        id.find_first_not_of("0123456789-") != std::string_view::npos ||
+        id.find('-', dash + 1) != std::string_view::npos) {
+      continue;
+    }
+    unsigned long long pid = std::stoull(std::string(id.substr(0, dash)));
+    if (pid > 0xFFFFFFFFull) continue;
+    if (static_cast<DWORD>(pid) != self && mayBeRunning(static_cast<DWORD>(pid))) continue;
+    DeleteFileW(toUtf16(dir + name).c_str());
+  }
+}
+
 }  // namespace
 
 File::~File() { close(); }
@@ -55,17 +103,12 @@ File& File::operator=(File&& other) noexcept {
 Error File::openForWriting(const std::string& path, File* out) {
   // Permission bits 0666 mean an ordinary file that anyone may write: on
   // Windows that is a new file without the read-only attribute. An existing
-  // file keeps its attributes and is emptied; OPEN_ALWAYS and truncating
-  // afterwards also empties a hidden file, which CREATE_ALWAYS would refuse.
+  // file keeps its attributes and its content (OPEN_ALWAYS, no truncation).
+  // A named pipe without a server fails at once; opening one never waits.
   std::wstring wide = toUtf16(path);
   HANDLE h = CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, kShare, nullptr, OPEN_ALWAYS,
                          FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return pathError("open", path, GetLastError());
-  if (!SetEndOfFile(h)) {
-    DWORD code = GetLastError();
-    CloseHandle(h);
-    return pathError("open", path, code);
-  }
   out->close();
   out->path_ = path;
   out->handle_ = h;
@@ -79,6 +122,15 @@ Error File::openForReading(const std::string& path, File* out) {
   HANDLE h = CreateFileW(wide.c_str(), GENERIC_READ, kShare, nullptr, OPEN_EXISTING,
                          FILE_ATTRIBUTE_NORMAL | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (h == INVALID_HANDLE_VALUE) return pathError("open", path, GetLastError());
+  // A pipe or a device (CON, COM1) gives its bytes when someone writes
+  // them, perhaps never: only a file on a disk is read.
+  const DWORD type = GetFileType(h);
+  if (type != FILE_TYPE_DISK) {
+    CloseHandle(h);
+    return Error(
+        "open " + path + ": " +
+        (type == FILE_TYPE_PIPE ? "is a named pipe, not a file" : "is a device, not a file"));
+  }
   out->close();
   out->path_ = path;
   out->handle_ = h;
@@ -162,15 +214,18 @@ Error PendingFile::open(const std::string& path, PendingFile* out) {
   if (slash == std::string::npos && path.size() >= 2 && path[1] == ':') slash = 1;
   std::string dir = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
   std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-  const std::string prefix =
-      dir + "." + base.substr(0, 180) + "." + std::to_string(GetCurrentProcessId()) + "-";
+  // The process id in the name tells the next export to this path whether
+  // the file's writer is gone (see removeAbandoned).
+  const std::string prefix = "." + base.substr(0, 180) + ".";
+  const std::string own = dir + prefix + std::to_string(GetCurrentProcessId()) + "-";
   for (int attempt = 0;; ++attempt) {
-    std::string temp = prefix + std::to_string(attempt) + ".tmp";
+    std::string temp = own + std::to_string(attempt) + ".tmp";
     HANDLE h = CreateFileW(toUtf16(temp).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h != INVALID_HANDLE_VALUE) {
       out->handle_ = h;
       out->temp_ = std::move(temp);
+      removeAbandoned(dir, prefix);
       return Error();
     }
     DWORD code = GetLastError();

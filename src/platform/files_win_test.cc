@@ -45,18 +45,49 @@ TEST_F(FileWinTest, CreatesAnOrdinaryWritableFile) {
   EXPECT_EQ(test::readFile(path), "<DataXML/>");
 }
 
-TEST_F(FileWinTest, EmptiesAnExistingFileAndKeepsItsAttributes) {
+TEST_F(FileWinTest, KeepsAnExistingFileAndItsAttributes) {
   const std::string path = at("old.xml");
   test::writeFile(path, "earlier content");
   ASSERT_TRUE(SetFileAttributesW(toUtf16(path).c_str(), FILE_ATTRIBUTE_HIDDEN));
   File file;
   Error err = File::openForWriting(path, &file);
   ASSERT_TRUE(err.ok()) << err.text();
-  ASSERT_TRUE(file.write("new").ok());
   file.close();
   EXPECT_NE(attributesOf(path) & FILE_ATTRIBUTE_HIDDEN, 0u);
   SetFileAttributesW(toUtf16(path).c_str(), FILE_ATTRIBUTE_NORMAL);
-  EXPECT_EQ(test::readFile(path), "new");
+  EXPECT_EQ(test::readFile(path), "earlier content");
+}
+
+// A device gives its bytes when someone types them, perhaps never.
+TEST_F(FileWinTest, OnlyFilesOnADiskAreRead) {
+  File file;
+  EXPECT_EQ(File::openForReading("NUL", &file).text(), "open NUL: is a device, not a file");
+  EXPECT_FALSE(file.isOpen());
+}
+
+// The temporary file of a writer whose process has ended is removed by the
+// next writer to the same path; one still open stays.
+TEST_F(FileWinTest, NextWriterRemovesWhatAnEndedOneLeft) {
+  const std::string path = at("out.xml");
+  const std::string self = std::to_string(GetCurrentProcessId());
+  const std::string ended = at(".out.xml.4294967292-0.tmp");      // no process has this id
+  const std::string earlier = at(".out.xml." + self + "-7.tmp");  // an earlier process's
+  const std::string open = at(".out.xml." + self + "-8.tmp");
+  const std::string other = at(".out.xml.notes.tmp");
+  for (const std::string& p : {ended, earlier, open, other}) test::writeFile(p, "part");
+  HANDLE held = CreateFileW(toUtf16(open).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  PendingFile file;
+  ASSERT_TRUE(PendingFile::open(path, &file).ok());
+  ASSERT_TRUE(file.write("doc").ok());
+  ASSERT_TRUE(file.commit().ok());
+  CloseHandle(held);
+  EXPECT_EQ(attributesOf(ended), INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(attributesOf(earlier), INVALID_FILE_ATTRIBUTES);
+  EXPECT_NE(attributesOf(open), INVALID_FILE_ATTRIBUTES);
+  EXPECT_NE(attributesOf(other), INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(test::readFile(path), "doc");
 }
 
 TEST_F(FileWinTest, OthersMayReadAndWriteWhileTheFileIsOpen) {

@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <utility>
 
 #include "platform/console.h"
 #include "platform/text.h"
@@ -10,11 +9,6 @@
 namespace feedbridge {
 
 namespace {
-
-std::string& logSecret() {
-  static std::string secret;
-  return secret;
-}
 
 void appendEscaped(std::string_view value, std::string* out) {
   for (size_t i = 0; i < value.size(); ++i) {
@@ -43,28 +37,16 @@ void appendEscaped(std::string_view value, std::string* out) {
 
 }  // namespace
 
-void setLogSecret(std::string secret) { logSecret() = std::move(secret); }
-
-std::string maskSecret(std::string_view text, std::string_view secret) {
-  if (secret.size() < kMinMaskedSecretSize) return std::string(text);
-  return platform::replaceAll(text, secret, kSecretMask);
-}
-
 std::string logValue(std::string_view value) {
-  // Masked before escaping, so that a secret holding a control character is
-  // still found.
-  std::string masked = maskSecret(value, logSecret());
   std::string out;
-  out.reserve(masked.size());
-  appendEscaped(masked, &out);
+  out.reserve(value.size());
+  appendEscaped(value, &out);
   return out;
 }
 
-std::string logText(std::string_view text) { return maskSecret(text, logSecret()); }
-
 std::string logLineRest(std::string_view message, std::initializer_list<std::string_view> values) {
   std::string rest = "  ";
-  rest.append(logText(message));
+  rest.append(message);
   for (std::string_view v : values) rest.append(" ").append(logValue(v));
   rest.push_back('\n');
   return rest;
@@ -77,7 +59,7 @@ void logError(std::string_view message, std::initializer_list<std::string_view> 
 
 std::string fatalLineRest(std::string_view message,
                           std::initializer_list<std::string_view> values) {
-  std::string rest = logText(message);
+  std::string rest(message);
   const std::string_view* last = values.size() == 0 ? nullptr : values.end() - 1;
   for (const std::string_view& v : values) {
     std::string_view shown = v;

@@ -14,8 +14,9 @@
 //    A backslash stays as it is, so that a Windows path reads as typed; the
 //    escapes are for reading, not for turning back into the value. The
 //    messages and statement texts of our own keep their line breaks.
-//  - The secret set by setLogSecret (the database password) is shown as
-//    kSecretMask wherever it occurs, in messages and values alike.
+// The database password is masked where it stands, by the code that quotes
+// app.ini (kSecretMask): no other text that the log shows can hold it, and a
+// search for its text elsewhere would mask ordinary words instead.
 
 #include <initializer_list>
 #include <string>
@@ -28,25 +29,8 @@ namespace feedbridge {
 // What a log line shows in place of a secret: the same whatever its length.
 inline constexpr std::string_view kSecretMask = "******";
 
-// Secrets shorter than this are not searched for in texts: they would match
-// ordinary words and numbers, and the masks would point at the secret.
-inline constexpr size_t kMinMaskedSecretSize = 4;
-
-// Sets the text that no log line shows from now on; empty for none. Set
-// once, when the settings have been read.
-void setLogSecret(std::string secret);
-
-// `text` with every occurrence of `secret` replaced by kSecretMask; unchanged
-// when the secret is shorter than kMinMaskedSecretSize.
-std::string maskSecret(std::string_view text, std::string_view secret);
-
-// A value as the log lines show it: the log secret masked, control
-// characters escaped.
+// A value as the log lines show it: control characters escaped.
 std::string logValue(std::string_view value);
-
-// A text of our own (a message, a statement) as the log lines show it: the
-// log secret masked, everything else unchanged.
-std::string logText(std::string_view text);
 
 // Logs one error line on standard output: the local time with milliseconds,
 // the red "[E]" tag, two blanks, the message, then one blank and the text of

@@ -5,13 +5,6 @@
 namespace feedbridge {
 namespace {
 
-// Sets the log secret for one test and clears it again.
-class ScopedLogSecret {
- public:
-  explicit ScopedLogSecret(std::string secret) { setLogSecret(std::move(secret)); }
-  ~ScopedLogSecret() { setLogSecret(""); }
-};
-
 TEST(LogLineTest, MessageThenEachValueAfterOneBlank) {
   EXPECT_EQ("  fail\n", logLineRest("fail", {}));
   EXPECT_EQ("  err Error 1146: Table 'feedhall2.x' doesn't exist 0\n",
@@ -45,27 +38,6 @@ TEST(LogValueTest, ControlCharactersAreEscaped) {
 
 TEST(LogValueTest, MessagesKeepTheirLineBreaksAndValuesDoNot) {
   EXPECT_EQ("  first\nsecond x\\n1\n", logLineRest("first\nsecond", {"x\n1"}));
-}
-
-TEST(LogSecretTest, SecretIsMaskedInMessagesAndValues) {
-  ScopedLogSecret secret("Zq7-\tsecret");
-  EXPECT_EQ("  login Zq7-******! ****** ******\\n\n",
-            logLineRest("login Zq7-Zq7-\tsecret!", {"Zq7-\tsecret", "Zq7-\tsecret\n"}));
-  EXPECT_EQ("SELECT ? -- ******", logText("SELECT ? -- Zq7-\tsecret"));
-}
-
-TEST(LogSecretTest, ShortSecretsAreNotSearchedFor) {
-  static const struct {
-    const char* secret;
-    const char* shown;
-  } kCases[] = {
-      {"", "Error 1045: abc"},
-      {"abc", "Error 1045: abc"},
-      {"1045", "Error ******: abc"},
-  };
-  for (const auto& c : kCases) {
-    EXPECT_EQ(c.shown, maskSecret("Error 1045: abc", c.secret)) << c.secret;
-  }
 }
 
 TEST(FatalLineTest, LineEndOfTheLastValueEndsTheLine) {

@@ -5,6 +5,8 @@
 // sequence is taken alone: it decodes as U+FFFD with width 1. Surrogates,
 // overlong forms and values above U+10FFFF are invalid.
 
+#include <string_view>
+
 namespace feedbridge::platform {
 
 inline constexpr char32_t kRuneError = 0xFFFD;
@@ -77,6 +79,21 @@ inline int encodeRune(char32_t r, char* out) {
   out[2] = static_cast<char>(0x80 | ((r >> 6) & 0x3F));
   out[3] = static_cast<char>(0x80 | (r & 0x3F));
   return 4;
+}
+
+// Whether every byte of `text` belongs to a valid UTF-8 sequence.
+inline bool isValidUtf8(std::string_view text) {
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  const auto* end = p + text.size();
+  while (p < end) {
+    char32_t rune = 0;
+    const int width = decodeRune(p, end, &rune);
+    // Width one with the replacement character: a byte that begins no valid
+    // sequence (a U+FFFD in the text is three bytes wide).
+    if (rune == kRuneError && width == 1) return false;
+    p += width;
+  }
+  return true;
 }
 
 }  // namespace feedbridge::platform

@@ -1,7 +1,10 @@
 #include "setting/ini.h"
 
+#include <map>
+#include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/log.h"
 #include "platform/text.h"
@@ -22,7 +25,7 @@ namespace feedbridge::setting {
 //  - a key written again in the same section replaces the earlier value.
 // Error texts quote the offending line from its first non-blank character,
 // line end included, as the operator sees it in the file; a line or value of
-// the secret key, and any value read for it before, is masked.
+// the secret key, or of a key that its value refers to, is masked.
 
 namespace {
 
@@ -34,6 +37,10 @@ constexpr int kMaxReferenceRounds = 99;
 // error instead. Far above any real setting, so a large value that a
 // reference brings in is still taken whole.
 constexpr size_t kMaxResolvedSize = size_t{64} << 20;
+// Copies of a secret value in other lines are masked only from this length
+// on: a shorter one would match ordinary words, and the masks would point
+// at the secret.
+constexpr size_t kMinCopiedSecretSize = 4;
 
 // The byte length of the white-space character that starts at s[i], or 0.
 // White space is the ASCII blanks and controls \t \n \v \f \r plus the
@@ -137,10 +144,97 @@ std::string_view nameQuote(std::string_view line) {
   return {};
 }
 
+// The length of the name in `names` that `text` starts with, followed by
+// the end, white space, a quote, "=" or ":"; 0 when there is none.
+size_t referencedNameAt(std::string_view text, const std::set<std::string, std::less<>>& names) {
+  for (const std::string& name : names) {
+    if (text.substr(0, name.size()) != name) continue;
+    if (text.size() == name.size()) return name.size();
+    char next = text[name.size()];
+    if (next == '=' || next == ':' || next == '"' || next == '`' ||
+        spaceAt(text, name.size()) > 0) {
+      return name.size();
+    }
+  }
+  return 0;
+}
+
+// `line` with what follows its key name masked when the name is the secret
+// key's (see maskSecretKeyLine) or one of `referenced`.
+std::string maskKeyLine(std::string_view line,
+                        const std::set<std::string, std::less<>>& referenced) {
+  std::string_view quote = nameQuote(line);
+  size_t at = quote.size();
+  if (isSecretName(line.substr(at, kSecretKey.size()))) {
+    at += kSecretKey.size();
+  } else if (size_t n = referencedNameAt(line.substr(at), referenced); n > 0) {
+    at += n;
+  } else {
+    return std::string(line);
+  }
+  if (!quote.empty() && line.substr(at, quote.size()) == quote) at += quote.size();
+  return maskFrom(line, at);
+}
+
+// The names of the keys that the secret key's value refers to, directly or
+// through other keys: their lines hold the secret as well. Found line by
+// line over the whole file before it is read, since a key that the secret
+// refers to may come first (in the default section) and break a rule before
+// the secret's own line is reached. A line that names no key (a line of a
+// value running over several lines) counts for the key before it; sections
+// are not told apart. Each is an overestimate that only masks more.
+std::set<std::string, std::less<>> keysReferencedBySecret(std::string_view bytes) {
+  std::map<std::string, std::vector<std::string>, std::less<>> references;
+  std::vector<std::string> roots;
+  std::string current;
+  while (!bytes.empty()) {
+    size_t lf = bytes.find('\n');
+    std::string_view line = trimLeft(bytes.substr(0, lf));
+    bytes.remove_prefix(lf == std::string_view::npos ? bytes.size() : lf + 1);
+    if (line.empty()) continue;
+    if (line[0] == '[') {
+      current.clear();
+      continue;
+    }
+    std::string_view quote = nameQuote(line);
+    size_t close = quote.empty() ? 0 : line.find(quote, quote.size());
+    size_t delimiter = close == std::string_view::npos
+                           ? std::string_view::npos
+                           : line.find_first_of("=:", close + quote.size());
+    std::string_view rest = line;
+    if (delimiter != std::string_view::npos) {
+      std::string_view name = quote.empty() ? line.substr(0, delimiter)
+                                            : line.substr(quote.size(), close - quote.size());
+      current = std::string(trim(name));
+      if (isSecretName(current)) roots.push_back(current);
+      rest = line.substr(delimiter + 1);
+    }
+    size_t at = 0;
+    size_t length = 0;
+    std::string_view name;
+    while (findReference(rest, &at, &length, &name)) {
+      references[current].emplace_back(name);
+      rest.remove_prefix(at + length);
+    }
+  }
+  std::set<std::string, std::less<>> found;
+  while (!roots.empty()) {
+    std::string name = std::move(roots.back());
+    roots.pop_back();
+    auto it = references.find(name);
+    if (it == references.end()) continue;
+    for (const std::string& target : it->second) {
+      if (found.insert(target).second) roots.push_back(target);
+    }
+  }
+  return found;
+}
+
 // Reads the settings bytes line by line and fills an IniFile.
 class IniReader {
  public:
-  IniReader(std::string_view bytes, IniFile* file) : rest_(bytes), file_(file) {}
+  IniReader(std::string_view bytes, IniFile* file)
+      : rest_(bytes), file_(file), referenced_(keysReferencedBySecret(bytes)) {}
 
   Error read() {
     skipByteOrderMark();
@@ -166,11 +260,11 @@ class IniReader {
       Error err = readKeyName(line, &name, &valueStart);
       if (!err.ok()) return err;
       if (name.empty()) return Error("error creating new key: empty key name");
-      const bool secret = isSecretName(name);
+      const bool secret = isSecretName(name) || referenced_.contains(name);
       std::string value;
       err = readValue(line.substr(valueStart), secret, &value);
       if (!err.ok()) return err;
-      if (secret) secrets_.push_back(value);
+      if (secret && value.size() >= kMinCopiedSecretSize) secrets_.push_back(value);
       file_->section(current).setKey(std::move(name), std::move(value));
     }
     return Error();
@@ -312,31 +406,29 @@ class IniReader {
   }
 
   // A line as an error text quotes it: masked where it belongs to the
-  // secret key or holds a secret read before it.
+  // secret key or to a key that the secret refers to, and where it holds a
+  // copy of a value read for them (a line of the file can hold the secret
+  // anywhere; no other text that the error shows can).
   std::string shown(std::string_view line) const {
-    std::string text = maskSecretKeyLine(line);
-    for (const std::string& secret : secrets_) text = maskSecret(text, secret);
+    std::string text = maskKeyLine(line, referenced_);
+    for (const std::string& secret : secrets_) {
+      text = platform::replaceAll(text, secret, kSecretMask);
+    }
     return text;
   }
 
   std::string_view rest_;
   bool atEnd_ = false;
   IniFile* file_;
-  std::vector<std::string> secrets_;  // the values read for the secret key so far
+  // The keys whose values the secret key's value takes in.
+  std::set<std::string, std::less<>> referenced_;
+  // The values read so far for those keys and the secret key.
+  std::vector<std::string> secrets_;
 };
 
 }  // namespace
 
-std::string maskSecretKeyLine(std::string_view line) {
-  std::string_view quote = nameQuote(line);
-  size_t at = quote.size();
-  if (!isSecretName(line.substr(at, kSecretKey.size()))) {
-    return std::string(line);
-  }
-  at += kSecretKey.size();
-  if (!quote.empty() && line.substr(at, quote.size()) == quote) at += quote.size();
-  return maskFrom(line, at);
-}
+std::string maskSecretKeyLine(std::string_view line) { return maskKeyLine(line, {}); }
 
 const IniKey* IniSection::findKey(std::string_view name) const {
   auto it = index_.find(name);

@@ -16,7 +16,7 @@ namespace feedbridge::setting {
 inline constexpr std::string_view kDefaultSection = "DEFAULT";
 
 // The key whose value no error text shows: the reader's errors mask a line
-// or value of this key, and any text that holds a value read for it.
+// or value of this key, and of every key that its value refers to.
 inline constexpr std::string_view kSecretKey = "Password";
 
 // `line` (a line of the settings file from its first non-blank character,

@@ -158,7 +158,9 @@ TEST(IniReadTest, ErrorTexts) {
 
 // Every error that quotes a line masks the password: a line of the Password
 // key (its name quoted or not, in any letter case, its value over several
-// lines), and any text that holds a password value read before it.
+// lines) or of a key that its value refers to, also one read before the
+// Password line, and a line that holds a copy of a password value read
+// before it.
 TEST(IniReadTest, ErrorTextsMaskThePassword) {
   static const struct {
     const char* rule;
@@ -189,6 +191,19 @@ TEST(IniReadTest, ErrorTextsMaskThePassword) {
        "Password = `Zq7-secret-Wv2`\nk = `a Zq7-secret-Wv2\nb",
        "missing closing key quote from '`a ******\n' to 'b'"},
       {"other key", "Passwort Zq7\n", "key-value delimiter not found: Passwort Zq7\n"},
+      {"default key that the password refers to",
+       "[DEFAULT]\nsecret = `Zq7-secret\n[database]\nPassword = %(secret)s\n",
+       "missing closing key quote from '`******\n' to ''"},
+      {"key that the password refers to through another",
+       "[DEFAULT]\ninner = \"\"\"Zq7-secret\nWv2\n[database]\nPassword = x%(pw)s\n"
+       "pw = %(inner)s\n",
+       "missing closing key quote from '\"\"\"******\n' to ''"},
+      {"reference on a later line of the password",
+       "[DEFAULT]\ninner Zq7-secret\n[database]\nPassword = `a\n%(inner)s`\n",
+       "key-value delimiter not found: inner ******\n"},
+      {"key that the password does not refer to",
+       "[DEFAULT]\nhost = `db1\n[database]\nPassword = %(secret)s\n",
+       "missing closing key quote from '`db1\n' to ''"},
   };
   for (const auto& c : kCases) {
     IniFile file;

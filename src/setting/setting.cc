@@ -6,6 +6,7 @@
 #include "platform/files.h"
 #include "platform/log.h"
 #include "platform/process.h"
+#include "platform/utf8.h"
 
 namespace feedbridge::setting {
 
@@ -16,6 +17,40 @@ namespace {
 
 bool holdsMoreThanBlanks(const std::string& text) {
   return text.find_first_not_of(' ') != std::string::npos;
+}
+
+// UTF-16 bytes (see savedAsUtf16) as UTF-8, without the byte order mark.
+// The byte order is the mark's, or else the one that puts the zero byte of
+// the first character in its high half; a lone surrogate and an odd last
+// byte become U+FFFD.
+std::string fromUtf16(std::string_view bytes) {
+  bool little = bytes.size() < 2 || bytes[1] == '\0';
+  if (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF")) {
+    little = bytes[0] == '\xFF';
+    bytes.remove_prefix(2);
+  }
+  auto unit = [&](size_t i) -> char32_t {
+    const auto lo = static_cast<unsigned char>(bytes[little ? i : i + 1]);
+    const auto hi = static_cast<unsigned char>(bytes[little ? i + 1 : i]);
+    return static_cast<char32_t>(hi << 8 | lo);
+  };
+  std::string out;
+  out.reserve(bytes.size());
+  char utf8[4];
+  size_t i = 0;
+  for (; i + 1 < bytes.size(); i += 2) {
+    char32_t c = unit(i);
+    if (c >= 0xD800 && c <= 0xDBFF && i + 3 < bytes.size() && unit(i + 2) >= 0xDC00 &&
+        unit(i + 2) <= 0xDFFF) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (unit(i + 2) - 0xDC00);
+      i += 2;
+    } else if (c >= 0xD800 && c <= 0xDFFF) {
+      c = platform::kRuneError;
+    }
+    out.append(utf8, platform::encodeRune(c, utf8));
+  }
+  if (i < bytes.size()) out.append(utf8, platform::encodeRune(platform::kRuneError, utf8));
+  return out;
 }
 
 Error mapText(const IniFile& file, std::string_view section, std::string_view key,
@@ -70,7 +105,13 @@ Error mapTo(const IniFile& file, std::string_view section, Database* record) {
   return first;
 }
 
-Error loadSettingsFile(const std::string& path, IniFile* file) {
+bool savedAsUtf16(std::string_view bytes) {
+  const bool mark = bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF");
+  if (mark) return bytes.find('\0', 2) != std::string_view::npos;
+  return bytes.size() >= 2 && (bytes[0] == '\0' || bytes[1] == '\0');
+}
+
+Error loadSettingsFile(const std::string& path, IniFile* file, bool* utf16) {
   platform::File in;
   Error err = platform::File::openForReading(path, &in);
   if (!err.ok()) return err;
@@ -78,7 +119,9 @@ Error loadSettingsFile(const std::string& path, IniFile* file) {
   err = in.readAll(&bytes);
   // An empty file is a valid settings file without keys.
   if (!err.ok() && !platform::isEndOfFile(err)) return Error("BOM: " + err.text());
-  return loadIni(bytes, file);
+  const bool wide = savedAsUtf16(bytes);
+  if (utf16 != nullptr) *utf16 = wide;
+  return loadIni(wide ? fromUtf16(bytes) : bytes, file);
 }
 
 Error GetCurrentPath(std::string* path) {
@@ -93,7 +136,7 @@ Error GetCurrentPath(std::string* path) {
   return Error();
 }
 
-void Setup(const std::string& dir) {
+void Setup(const std::string& dir, Utf16Settings utf16) {
   if (holdsMoreThanBlanks(dir)) {
     CurrentPath = dir;
   } else {
@@ -105,7 +148,13 @@ void Setup(const std::string& dir) {
   // their scripts know the line by this text, so it stays.
   constexpr std::string_view kParseFailure = "setting.Setup, fail to parse 'conf/app.ini':";
   IniFile file;
-  Error err = loadSettingsFile(CurrentPath + "app.ini", &file);
+  bool wide = false;
+  Error err = loadSettingsFile(CurrentPath + "app.ini", &file, &wide);
+  if (wide && utf16 == Utf16Settings::kRefuse) {
+    err = Error(
+        "the file is saved as UTF-16 (\"Unicode\"), which the bridge does not read: save it "
+        "again with the encoding UTF-8");
+  }
   if (!err.ok()) fatal(kParseFailure, {err.text()});
 
   // A value whose references cannot be replaced is a setting the file fails
@@ -114,7 +163,6 @@ void Setup(const std::string& dir) {
   // wrong files without a word.
   err = mapTo(file, "database", &DatabaseSetting);
   if (!err.ok()) fatal(kParseFailure, {err.text()});
-  setLogSecret(DatabaseSetting.Password);
   // The feed-management server listens on 3326, and the port is appended to
   // whatever Host says, even a host that already names a port. Deliberate.
   DatabaseSetting.Host += ":3326";

@@ -51,14 +51,25 @@ extern Database DatabaseSetting;
 // then read from the working directory. Set by Setup.
 extern std::string CurrentPath;
 
+// How Setup takes a settings file saved as UTF-16 (a Windows editor's
+// "Unicode"): an action ends with a fatal line that says so and how to mend
+// it; the check reads the file decoded, so that it can report this among
+// everything else it finds.
+enum class Utf16Settings { kRefuse, kDecode };
+
 // Fills CurrentPath and DatabaseSetting: CurrentPath is `dir` when dir holds
 // more than blanks, else the executable's directory; app.ini is read from
 // there and its section "database" mapped into DatabaseSetting. Ends the
 // process with a fatal line when the file cannot be read or parsed, or when
-// a value of the section cannot have its references replaced. From then on
-// no log line shows the Password. Runs once per process, before any
-// database work.
-void Setup(const std::string& dir);
+// a value of the section cannot have its references replaced. Runs once per
+// process, before any database work.
+void Setup(const std::string& dir, Utf16Settings utf16 = Utf16Settings::kRefuse);
+
+// Whether the bytes of a settings file are UTF-16 text, little- or
+// big-endian, with or without a byte order mark: a zero byte in the first
+// character, or anywhere behind a UTF-16 byte order mark. UTF-8 text holds
+// no zero byte.
+bool savedAsUtf16(std::string_view bytes);
 
 // Stores the executable's directory (as described for CurrentPath) in *path.
 // Fails when the program's own file cannot be located.
@@ -66,8 +77,9 @@ Error GetCurrentPath(std::string* path);
 
 // Reads the settings file at `path` into *file. Fails with the open error,
 // "BOM: " and the read error, or the reading rule that a line breaks. An
-// empty file loads as a file without keys.
-Error loadSettingsFile(const std::string& path, IniFile* file);
+// empty file loads as a file without keys. A file saved as UTF-16 is read
+// decoded, and *utf16 (when given) tells whether it was.
+Error loadSettingsFile(const std::string& path, IniFile* file, bool* utf16 = nullptr);
 
 // Fills *record from the keys of `section` in `file`, field by field in
 // declared order. A missing section or key, an empty text or a truth value

@@ -8,6 +8,7 @@
 #endif
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -147,6 +148,49 @@ TEST(SettingLoadTest, FileErrors) {
     }
   }
 #endif
+}
+
+// A file saved as UTF-16, in either byte order, with or without a byte
+// order mark, is told from UTF-8 (also from UTF-8 behind a stray two-byte
+// mark, which is read as before) and reads decoded, characters beyond
+// U+FFFF included.
+TEST(SettingLoadTest, Utf16IsToldAndDecoded) {
+  const std::u16string text = u"[database]\r\nFarmCode = F\u725B\U0001F404\r\n";
+  auto encode = [&text](bool little, std::string mark) {
+    for (char16_t u : text) {
+      char lo = static_cast<char>(u & 0xFF);
+      char hi = static_cast<char>(u >> 8);
+      mark += little ? std::string{lo, hi} : std::string{hi, lo};
+    }
+    return mark;
+  };
+  static const struct {
+    const char* name;
+    bool little;
+    const char* mark;
+  } kCases[] = {
+      {"LE with mark", true, "\xFF\xFE"},
+      {"BE with mark", false, "\xFE\xFF"},
+      {"LE without mark", true, ""},
+      {"BE without mark", false, ""},
+  };
+  test::ScopedTempDir dir;
+  for (const auto& c : kCases) {
+    const std::string bytes = encode(c.little, c.mark);
+    EXPECT_TRUE(savedAsUtf16(bytes)) << c.name;
+    test::writeFile(dir.path() + "app.ini", bytes);
+    IniFile file;
+    bool utf16 = false;
+    ASSERT_TRUE(loadSettingsFile(dir.path() + "app.ini", &file, &utf16).ok()) << c.name;
+    EXPECT_TRUE(utf16) << c.name;
+    std::optional<std::string> value;
+    ASSERT_TRUE(file.value("database", "FarmCode", &value).ok()) << c.name;
+    EXPECT_EQ("F\xE7\x89\x9B\xF0\x9F\x90\x84", value.value_or("(missing)")) << c.name;
+  }
+  for (const char* utf8 :
+       {"", "[database]\n", "\xFF\xFE[database]\n", "\xEF\xBB\xBFx = \xE7\x89\x9B\n"}) {
+    EXPECT_FALSE(savedAsUtf16(utf8)) << utf8;
+  }
 }
 
 // Runs with a program name and working directory of its own and restores

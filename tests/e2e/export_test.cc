@@ -6,6 +6,7 @@
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <map>
 #include <optional>
@@ -245,7 +246,9 @@ TEST_F(ExportTest, DefaultPathIsActionAndDateBesideTheExecutable) {
   EXPECT_EQ(headOnly("TMRDataMix"), readFile(bridge_.path() + "getdatamix2021-02-01"));
 }
 
-TEST_F(ExportTest, FailingStatementLeavesTheFileEmpty) {
+// A failed export leaves the path as it was: an earlier file whole, a new
+// path with the empty file of the path check.
+TEST_F(ExportTest, FailingStatementLeavesThePathAsItWas) {
   seedFarmDay();
   sqlExec("DROP TABLE downloadedplan");
   const std::string error = "Error 1146: Table 'feedhall2.downloadedplan' doesn't exist";
@@ -259,12 +262,15 @@ TEST_F(ExportTest, FailingStatementLeavesTheFileEmpty) {
       {"getdataresi", "[E]  select downloadedplan err " + error + " 0\n"},
   };
   for (const auto& c : cases) {
-    writeFile(pathFor(c.action), "an older exchange file");
-    ExportRun r = run(c.action);
-    EXPECT_EQ(c.log + "[E]  fail " + error + "\n", normalizeLog(r.result.out)) << c.action;
-    EXPECT_EQ(0, r.result.status) << c.action;
-    EXPECT_TRUE(fileExists(pathFor(c.action))) << c.action;
-    EXPECT_EQ("", r.file) << c.action;
+    for (const char* before : {"an older exchange file", ""}) {
+      unlink(pathFor(c.action).c_str());
+      if (*before != '\0') writeFile(pathFor(c.action), before);
+      ExportRun r = run(c.action);
+      EXPECT_EQ(c.log + "[E]  fail " + error + "\n", normalizeLog(r.result.out)) << c.action;
+      EXPECT_EQ(0, r.result.status) << c.action;
+      EXPECT_TRUE(fileExists(pathFor(c.action))) << c.action;
+      EXPECT_EQ(before, r.file) << c.action;
+    }
   }
 }
 
@@ -281,8 +287,8 @@ TEST_F(ExportTest, FailingWriteIsLoggedOnce) {
 }
 
 // A document that cannot be written whole never reaches the path: the path
-// keeps the empty file of the path check and nothing is left beside it.
-TEST_F(ExportTest, WriteFailurePartWayLeavesAnEmptyFile) {
+// keeps the file it held and nothing is left beside it.
+TEST_F(ExportTest, WriteFailurePartWayLeavesThePathAsItWas) {
   seedFarmDay();
   enum class Fault { kFileSizeLimit, kFullFileSystem };
   static const struct {
@@ -315,8 +321,7 @@ TEST_F(ExportTest, WriteFailurePartWayLeavesAnEmptyFile) {
     EXPECT_EQ(0, resultLines(r.out)) << c.name;
     EXPECT_EQ(0, r.status) << c.name;
     EXPECT_EQ(std::set<std::string>{"getdata.xml"}, namesIn(dir.path())) << c.name;
-    EXPECT_TRUE(fileExists(path)) << c.name;
-    EXPECT_EQ("", readFile(path)) << c.name;
+    EXPECT_EQ("an older exchange file", readFile(path)) << c.name;
   }
 }
 
@@ -449,12 +454,14 @@ TEST_F(ExportTest, FeedLineLoadedTwice) {
 
   // Once the delivery is on the scale, the loading's time and weight are
   // looked up and the server refuses two rows for one value.
+  // The file of the run before stays.
   sqlExec("INSERT INTO recweight (MTime, Weight) VALUES ('2021-01-05 07:00:00', 100);");
+  const std::string before = readFile(pathFor("getdata"));
   ExportRun r = run("getdata");
   const std::string error = "Error 1242: Subquery returns more than 1 row";
   EXPECT_EQ("[E]  err " + error + " 0\n[E]  err " + error + " 0\n[E]  fail " + error + "\n",
             normalizeLog(r.result.out));
-  EXPECT_EQ("", r.file);
+  EXPECT_EQ(before, r.file);
 }
 
 TEST_F(ExportTest, LeftoverIsThatOfTheDayBefore) {

@@ -55,6 +55,8 @@ TEST_F(FaultTest, EveryActionReportsAServerThatIsDown) {
   for (const auto& c : cases) {
     std::string out = bridge_.path() + c.action + ".xml";
     bool exports = c.action.rfind("getdata", 0) == 0;
+    // Yesterday's file at the path stays as it was.
+    if (exports) writeFile(out, "the file of an earlier run");
     RunResult r = run({"-a", c.action, "-p", exports ? out : in, "-d", kDate});
     std::string log = normalizeLog(r.out);
     EXPECT_EQ(0, r.status) << c.action;
@@ -65,7 +67,7 @@ TEST_F(FaultTest, EveryActionReportsAServerThatIsDown) {
     EXPECT_NE(std::string::npos, ("\n" + log).find("\n[E]  fail ")) << c.action << "\n" << log;
     EXPECT_EQ(std::string::npos, ("\n" + log).find("\n1\n")) << c.action << "\n" << log;
     if (exports) {
-      EXPECT_EQ("", readFile(out)) << c.action;
+      EXPECT_EQ("the file of an earlier run", readFile(out)) << c.action;
       std::string line = log.substr(0, log.find('\n') + 1);
       EXPECT_EQ(c.times == 2 ? line + line : line,
                 log.substr(0, line.size() * static_cast<size_t>(c.times)))
@@ -120,7 +122,8 @@ TEST_F(FaultTest, ExportToATargetThatCannotBeWritten) {
   }
   for (const auto& [target, reason] : cases) {
     RunResult r = run({"-a", "getdata", "-p", target, "-d", kDate});
-    EXPECT_EQ("[E]  输入的保存路径不存在，请核对 open " + target + ": " + reason + "\n",
+    const std::string error = "open " + target + ": " + reason;
+    EXPECT_EQ("[E]  输入的保存路径不存在，请核对 " + error + "\n[E]  fail " + error + "\n",
               normalizeLog(r.out))
         << target;
   }

@@ -1,7 +1,11 @@
 // Runs of the built executable: start-up paths, the dispatcher and getstate.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <regex>
 
 #include "db_util.h"
@@ -63,6 +67,8 @@ TEST_F(FrontendTest, UnknownOrMissingActionFails) {
       {{"-a"}, ""},
       {{"-d", "2020-02-29", "-a", "GETSTATEX"}, "getstatex"},
       {{"-a", " getstate x"}, "getstate x"},
+      // No line of its own, such as a result line, from the command line.
+      {{"-a", "zz\n1\r\nqq\x1b"}, "zz\\n1\\r\\nqq\\x1b"},
   };
   for (const auto& c : kCases) {
     RunResult r = bridge_.run(c.words);
@@ -125,21 +131,109 @@ TEST_F(FrontendTest, RunawaySettingReferenceIsFatal) {
   EXPECT_NE(0, access((bridge_.path() + "out.xml").c_str(), F_OK));
 }
 
-TEST_F(FrontendTest, ExportPathChecks) {
-  RunResult r =
-      bridge_.run({"-a", "getdata", "-p", "/nonexistent-dir/out.xml", "-d", "2021-01-05"});
-  EXPECT_EQ(
-      "[E]  输入的保存路径不存在，请核对 open /nonexistent-dir/out.xml: no such file or "
-      "directory\n",
-      normalizeLog(r.out));
+// A path that the action cannot use fails the run before any statement
+// (the SQL log would show one), and opening it never waits: imports read
+// files only, not a named pipe, a device or a socket; an export to a named
+// pipe that no one reads fails at once.
+TEST_F(FrontendTest, PathChecks) {
+  BridgeDir bridge("FarmCode = F01\nShowSqllog = true\n");
+  const std::string dir = bridge.path();
+  ASSERT_EQ(0, mkfifo((dir + "pipe").c_str(), 0644));
+  int s = socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_LE(0, s);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  const std::string sock = dir + "sock";
+  ASSERT_LT(sock.size(), sizeof addr.sun_path);
+  memcpy(addr.sun_path, sock.c_str(), sock.size() + 1);
+  ASSERT_EQ(0, bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr));
+  static const struct {
+    std::vector<std::string> words;
+    std::string error;  // the path check's error, which fails the run
+  } kCases[] = {
+      {{"-a", "getdata", "-p", "/nonexistent-dir/out.xml"},
+       "open /nonexistent-dir/out.xml: no such file or directory"},
+      {{"-a", "senddatafeed"}, "输入的路径不存在"},
+      {{"-a", "feedgdailycost", "-p", dir + "Missing.XML"},
+       "open " + dir + "Missing.XML: no such file or directory"},
+      {{"-a", "senddatafeed", "-p", dir + "pipe"},
+       "open " + dir + "pipe: is a named pipe, not a file"},
+      {{"-a", "feedgdailycost", "-p", "/dev/zero"}, "open /dev/zero: is a device, not a file"},
+      {{"-a", "senddatarecipe", "-p", sock}, "open " + sock + ": no such device or address"},
+      {{"-a", "getdatamix", "-p", dir + "pipe"}, "open " + dir + "pipe: no such device or address"},
+  };
+  for (const auto& c : kCases) {
+    std::vector<std::string> words = c.words;
+    words.insert(words.end(), {"-d", "2021-01-05"});
+    RunResult r = bridge.run(words);
+    // An open error follows the message of a path that cannot be used.
+    const std::string line =
+        c.error.starts_with("open ") ? "输入的保存路径不存在，请核对 " + c.error : c.error;
+    EXPECT_EQ("[E]  " + line + "\n[E]  fail " + c.error + "\n", normalizeLog(r.out)) << c.words[1];
+  }
+  ::close(s);
+}
 
-  r = bridge_.run({"-a", "senddatafeed", "-d", "2021-01-05"});
-  EXPECT_EQ("[E]  输入的路径不存在\n", normalizeLog(r.out));
+// An app.ini saved as UTF-16, as Windows editors offer it ("Unicode"): every
+// action ends with a fatal line that says so and how to mend it; the check
+// reads the file all the same and reports it among its findings.
+TEST_F(FrontendTest, SettingsSavedAsUtf16) {
+  const std::string ini = BridgeDir::iniFor("FarmCode = F01\n");
+  auto utf16 = [&ini](bool little, const std::string& mark) {
+    std::string bytes = mark;
+    for (char c : ini) {
+      bytes += little ? std::string{c, '\0'} : std::string{'\0', c};
+    }
+    return bytes;
+  };
+  static const struct {
+    const char* name;
+    bool little;
+    const char* mark;
+  } kCases[] = {
+      {"little-endian with a byte order mark", true, "\xFF\xFE"},
+      {"big-endian with a byte order mark", false, "\xFE\xFF"},
+      {"little-endian without a mark", true, ""},
+      {"big-endian without a mark", false, ""},
+  };
+  for (const auto& c : kCases) {
+    bridge_.writeIni(utf16(c.little, c.mark));
+    RunResult r = bridge_.run({"-a", "getdata", "-p", bridge_.path() + "out.xml"});
+    EXPECT_EQ(1, r.status) << c.name;
+    EXPECT_EQ("", r.out) << c.name;
+    EXPECT_TRUE(r.err.ends_with(
+        " setting.Setup, fail to parse 'conf/app.ini': the file is saved as UTF-16 "
+        "(\"Unicode\"), which the bridge does not read: save it again with the encoding UTF-8\n"))
+        << c.name << ": " << r.err;
 
-  r = bridge_.run({"-a", "feedgdailycost", "-p", bridge_.path() + "Missing.XML"});
-  EXPECT_EQ("[E]  输入的保存路径不存在，请核对 open " + bridge_.path() +
-                "Missing.XML: no such file or directory\n",
-            normalizeLog(r.out));
+    r = bridge_.run({"-a", "check"});
+    const std::string log = normalizeLog(r.out);
+    EXPECT_EQ(0, r.status) << c.name;
+    EXPECT_NE(std::string::npos, log.find("\nFarmCode: F01\n")) << c.name << "\n" << log;
+    EXPECT_NE(std::string::npos, log.find("\nserver: reached, login accepted\n")) << c.name << "\n"
+                                                                                  << log;
+    EXPECT_NE(std::string::npos, log.find("[E]  app.ini is saved as UTF-16")) << c.name << "\n"
+                                                                              << log;
+    EXPECT_EQ(0, resultLines(log)) << c.name << "\n" << log;
+  }
+}
+
+// A FarmCode that is not UTF-8 (an app.ini saved in a code page) would reach
+// every exported file garbled: the exports fail before anything is written,
+// naming the key and the mend.
+TEST_F(FrontendTest, FarmCodeThatIsNotUtf8FailsTheExports) {
+  bridge_.writeIni(
+      BridgeDir::iniFor("FarmCode = \xC4\xC1"
+                        "01\n"));
+  const std::string error =
+      "FarmCode in app.ini is not valid UTF-8, and every export writes it into its file: save "
+      "app.ini again with the encoding UTF-8";
+  for (const char* action : {"getdata", "getdatamix", "getdataresi"}) {
+    const std::string out = bridge_.path() + action + ".xml";
+    RunResult r = bridge_.run({"-a", action, "-p", out, "-d", "2021-01-05"});
+    EXPECT_EQ("[E]  " + error + "\n[E]  fail " + error + "\n", normalizeLog(r.out)) << action;
+    EXPECT_NE(0, access(out.c_str(), F_OK)) << action;
+  }
 }
 
 TEST_F(FrontendTest, ExportWithoutPathUsesTheExecutableDirectory) {

@@ -170,6 +170,10 @@ TEST_F(ImportTest, DocumentThatCannotBeReadWholeIsRefused) {
        "<DataXML><Record><FarmCode>F01</FarmCode></Record>"
        "<Record><FarmCode>a&#1;b</FarmCode></Record></DataXML>",
        true, "", "XML syntax error on line 1: illegal character code U+0001", kOneRecordForm},
+      {"character reference to a surrogate",
+       "<DataXML><Record><FarmCode>F01</FarmCode></Record>"
+       "<Record><FarmCode>a&#xD800;b</FarmCode></Record></DataXML>",
+       true, "", "XML syntax error on line 1: illegal character code U+D800", kOneRecordForm},
       {"UTF-16", utf16, true, "", "XML syntax error on line 1: invalid UTF-8", kNoRoot},
       {"unknown encoding",
        "<?xml version=\"1.0\" encoding=\"KOI8-R\"?>\n"
