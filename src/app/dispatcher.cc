@@ -114,10 +114,11 @@ Error SelectApi() {
     } else if (action->check == PathCheck::kExist) {
       e = checkpathExist();
     }
-    // A refused path fails the run as any other failure does, before the
-    // action has done anything. The path check may have filled in the
-    // default export path.
-    if (e.ok()) e = action->run(Request{strDate, strOutFilePath, FarmCode});
+    // A refused path has logged its own line, which is the run's report:
+    // no "fail" follows it, and the action does not run.
+    if (!e.ok()) return e;
+    // The path check may have filled in the default export path.
+    e = action->run(Request{strDate, strOutFilePath, FarmCode});
   }
   if (!e.ok()) {
     logError("fail", {e.text()});

@@ -149,7 +149,7 @@ TEST_F(FrontendTest, PathChecks) {
   ASSERT_EQ(0, bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr));
   static const struct {
     std::vector<std::string> words;
-    std::string error;  // the path check's error, which fails the run
+    std::string error;  // the path check's error, its line the run's only one
   } kCases[] = {
       {{"-a", "getdata", "-p", "/nonexistent-dir/out.xml"},
        "open /nonexistent-dir/out.xml: no such file or directory"},
@@ -169,7 +169,7 @@ TEST_F(FrontendTest, PathChecks) {
     // An open error follows the message of a path that cannot be used.
     const std::string line =
         c.error.starts_with("open ") ? "输入的保存路径不存在，请核对 " + c.error : c.error;
-    EXPECT_EQ("[E]  " + line + "\n[E]  fail " + c.error + "\n", normalizeLog(r.out)) << c.words[1];
+    EXPECT_EQ("[E]  " + line + "\n", normalizeLog(r.out)) << c.words[1];
   }
   ::close(s);
 }
