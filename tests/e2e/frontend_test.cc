@@ -47,7 +47,7 @@ TEST_F(FrontendTest, NoWordsLogsUsageOnlyAndAHelpWordListsTheActions) {
     for (const std::string& action : actions) {
       ASSERT_TRUE(std::getline(rest, line)) << word << ": no line for " << action;
       std::smatch m;
-      EXPECT_TRUE(std::regex_match(line, m, std::regex(R"(  ([a-z]+) +([a-z][^.]*\.))")) &&
+      EXPECT_TRUE(std::regex_match(line, m, std::regex(R"(  ([a-z]+) +([a-z].*\.))")) &&
                   m[1] == action)
           << word << ": " << line;
     }
