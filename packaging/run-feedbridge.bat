@@ -248,13 +248,25 @@ rmdir /s /q "%RUNDIR%" >nul 2>&1
 goto :eof
 
 :append_to
+rem The append counts when the log grew: a redirection that cannot open the
+rem log (held by another program, a folder of that name) does not always
+rem set the exit code. A few tries, a second apart, before giving up.
 set "APPENDED="
+set /a ATTEMPTS=0
+:append_again
+set /a ATTEMPTS+=1
 call :lock "%~1"
-(call )
+set "BEFORE="
+if exist "%~1" for %%f in ("%~1") do set "BEFORE=%%~zf"
 type "%BLOCK%" >>"%~1" 2>nul
-if not errorlevel 1 set "APPENDED=1"
+set "AFTER="
+if exist "%~1" for %%f in ("%~1") do set "AFTER=%%~zf"
 if defined LOCKED rmdir "%~1.lock" >nul 2>&1
-goto :eof
+if defined AFTER if not "%AFTER%"=="%BEFORE%" set "APPENDED=1"
+if defined APPENDED goto :eof
+if %ATTEMPTS% geq 5 goto :eof
+ping -n 2 127.0.0.1 >nul 2>&1
+goto :append_again
 
 rem The log's lock: a folder that only one run at a time can make. A lock
 rem older than about 100 s was left by a run that was stopped while it
