@@ -37,7 +37,7 @@ set(FEEDBRIDGE_SOURCE_LOCATION "" CACHE STRING
 if(FEEDBRIDGE_SOURCE_LOCATION STREQUAL ""
    OR FEEDBRIDGE_SOURCE_LOCATION STREQUAL "the supplier of this package, on request")
   set(SOURCE_LOCATION_TEXT
-      "the feedbridge project: its source repository, or the source archive of release ${PROJECT_VERSION} published with this package")
+      "the feedbridge project: its source repository, and the source archive feedbridge-${PROJECT_VERSION}-source.zip published with this package")
 else()
   set(SOURCE_LOCATION_TEXT "${FEEDBRIDGE_SOURCE_LOCATION}")
 endif()
@@ -113,6 +113,7 @@ file(MAKE_DIRECTORY ${PROJECT_BINARY_DIR}/package/licenses)
 package_text(${PROJECT_SOURCE_DIR}/packaging/README-windows.txt README-windows.txt CONFIGURE)
 package_text(${PROJECT_SOURCE_DIR}/packaging/app.ini.sample app.ini.sample)
 package_text(${PROJECT_SOURCE_DIR}/packaging/run-feedbridge.bat run-feedbridge.bat)
+package_text(${PROJECT_SOURCE_DIR}/packaging/register-tasks.bat register-tasks.bat)
 package_text(${PROJECT_SOURCE_DIR}/CHANGELOG.md CHANGELOG.txt)
 package_text(${PROJECT_SOURCE_DIR}/LICENSE LICENSE.txt)
 package_text(${PROJECT_SOURCE_DIR}/packaging/THIRD-PARTY-NOTICES.txt.in THIRD-PARTY-NOTICES.txt

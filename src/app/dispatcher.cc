@@ -28,22 +28,47 @@ struct Action {
   std::string_view name;
   PathCheck check;
   Error (*run)(const Request& request);
+  std::string_view summary;  // one sentence for the help text
 };
 
 const Action kActions[] = {
-    {"getdata", PathCheck::kCreate, exports::getData},
-    {"getdatamix", PathCheck::kCreate, exports::getDataMix},
-    {"getdataresi", PathCheck::kCreate, exports::getDataResi},
-    {"senddatarecipe", PathCheck::kExist, imports::sendDataRecipe},
-    {"senddatafeed", PathCheck::kExist, imports::sendDataFeed},
-    {"feedgdailycost", PathCheck::kExist, imports::feedGDailyCost},
-    {"getstate", PathCheck::kNone, [](const Request&) { return schema::getstate(); }},
-    {"check", PathCheck::kNone, [](const Request&) { return check::check(kVersion); }},
+    {"getdata", PathCheck::kCreate, exports::getData,
+     "writes to the file at -p what each pen received of each feed on the working date."},
+    {"getdatamix", PathCheck::kCreate, exports::getDataMix,
+     "writes to the file at -p what each mixer load held on the working date."},
+    {"getdataresi", PathCheck::kCreate, exports::getDataResi,
+     "writes to the file at -p what each pen left over the day before the working date."},
+    {"senddatarecipe", PathCheck::kExist, imports::sendDataRecipe,
+     "reads the recipes of the file at -p into the mixing system's feeds and recipe templates."},
+    {"senddatafeed", PathCheck::kExist, imports::sendDataFeed,
+     "reads the feed list of the file at -p and hands it to the procedure vdl_synfeeddata."},
+    {"feedgdailycost", PathCheck::kExist, imports::feedGDailyCost,
+     "reads the pen groups and cow counts of the file at -p into the mixing system's pens."},
+    {"getstate", PathCheck::kNone, [](const Request&) { return schema::getstate(); },
+     "adds the four platform mapping columns to the mixing system's tables, for good (once per "
+     "database, after a backup)."},
+    {"check", PathCheck::kNone, [](const Request&) { return check::check(kVersion); },
+     "changes nothing and says whether app.ini, the server and the database let every action "
+     "work."},
 };
 
 }  // namespace
 
 void writeResultLine() { platform::writeStdout("1\n"); }
+
+void writeActionList() {
+  std::string text = "actions (-a), with -p the exchange file and -d the working date "
+                     "(YYYY-MM-DD, today when left out):\n";
+  for (const Action& a : kActions) {
+    text += "  ";
+    text += a.name;
+    text.append(16 - a.name.size(), ' ');
+    text += a.summary;
+    text += '\n';
+  }
+  text += "feedbridge --version shows the version.\n";
+  platform::writeStdout(text);
+}
 
 // Whether the export can write its path: a file there is opened for writing
 // and left as it is (the export replaces it only with a whole document), a

@@ -28,6 +28,10 @@ Error SelectApi();
 // Writes the result line "1" and a line feed on standard output.
 void writeResultLine();
 
+// Writes the help text after the usage line: every action with one
+// sentence, one line each, on standard output.
+void writeActionList();
+
 }  // namespace feedbridge::app
 
 #endif  // FEEDBRIDGE_APP_DISPATCHER_H_

@@ -6,7 +6,9 @@
 
 #include "app/arguments.h"
 #include "app/dispatcher.h"
+#include "app/version.h"
 #include "db/engine.h"
+#include "platform/console.h"
 #include "platform/log.h"
 #include "platform/process.h"
 #include "platform/text.h"
@@ -40,12 +42,20 @@ int start(int argc, char** argv) {
   platform::setCommandLine(argc, argv);
   // The recorded words are UTF-8 on every system, also where argv is not.
   const std::vector<std::string>& words = platform::commandLine();
-  if (words.size() <= 1 || asksForHelp(words)) {
+  // The version needs no settings: it answers also where app.ini is
+  // missing or broken.
+  if (words.size() >= 2 && words[1] == "--version") {
+    platform::writeStdout(std::string("feedbridge ") + kVersion + "\n");
+    return 0;
+  }
+  const bool help = asksForHelp(words);
+  if (words.size() <= 1 || help) {
     // The example names the Windows executable and a D: path on every build,
     // on purpose: it is the text farm integrators know.
     logError(
         "参数输入错误：例 ： feedbridge.exe -a getData -p d:\\202101011getData.txt -d "
         "2021-01-01");
+    if (help) writeActionList();
     return 0;
   }
   ArgumentMap args(std::vector<std::string>(words.begin() + 1, words.end()));

@@ -7,7 +7,9 @@
 
 #include <cstring>
 #include <regex>
+#include <sstream>
 
+#include "app/version.h"
 #include "db_util.h"
 
 namespace feedbridge::test {
@@ -24,16 +26,53 @@ class FrontendTest : public ::testing::Test {
   BridgeDir bridge_;
 };
 
-TEST_F(FrontendTest, NoWordsOrAHelpWordLogsUsageOnly) {
+TEST_F(FrontendTest, NoWordsLogsUsageOnlyAndAHelpWordListsTheActions) {
   // Before the settings are read: help works where app.ini is missing.
   unlink((bridge_.path() + "app.ini").c_str());
-  static const std::vector<std::string> kCases[] = {{}, {"-h"}, {"--help"}, {"/?"}};
-  for (const auto& words : kCases) {
-    const std::string name = words.empty() ? "(none)" : words[0];
-    RunResult r = bridge_.run(words);
-    EXPECT_EQ(kUsage, normalizeLog(r.out)) << name;
-    EXPECT_EQ("", r.err) << name;
-    EXPECT_EQ(0, r.status) << name;
+  RunResult r = bridge_.run({});
+  EXPECT_EQ(kUsage, normalizeLog(r.out));
+  EXPECT_EQ("", r.err);
+  EXPECT_EQ(0, r.status);
+  // The names that an unknown action's error lists are the ones the help
+  // text explains, one line each, in the same order.
+  const std::vector<std::string> actions = {"getdata",        "getdatamix",   "getdataresi",
+                                            "senddatarecipe", "senddatafeed", "feedgdailycost",
+                                            "getstate",       "check"};
+  for (const char* word : {"-h", "--help", "/?"}) {
+    r = bridge_.run({word});
+    EXPECT_EQ("", r.err) << word;
+    EXPECT_EQ(0, r.status) << word;
+    const std::string log = normalizeLog(r.out);
+    ASSERT_EQ(0u, log.rfind(kUsage, 0)) << word << "\n" << log;
+    std::istringstream rest(log.substr(sizeof(kUsage) - 1));
+    std::string line;
+    std::getline(rest, line);
+    EXPECT_EQ(0u, line.rfind("actions (-a)", 0)) << line;
+    for (const std::string& action : actions) {
+      ASSERT_TRUE(std::getline(rest, line)) << word << ": no line for " << action;
+      std::smatch m;
+      EXPECT_TRUE(std::regex_match(line, m, std::regex(R"(  ([a-z]+) +([a-z].*\.))")) &&
+                  m[1] == action)
+          << word << ": " << line;
+    }
+    ASSERT_TRUE(std::getline(rest, line));
+    EXPECT_EQ("feedbridge --version shows the version.", line);
+    EXPECT_FALSE(std::getline(rest, line)) << line;
+  }
+}
+
+TEST_F(FrontendTest, VersionNeedsNoSettings) {
+  // Neither a missing nor a broken app.ini stands in the way.
+  for (bool broken : {false, true}) {
+    if (broken) {
+      bridge_.writeIni("this line breaks the settings file\n");
+    } else {
+      unlink((bridge_.path() + "app.ini").c_str());
+    }
+    RunResult r = bridge_.run({"--version"});
+    EXPECT_EQ(std::string("feedbridge ") + app::kVersion + "\n", r.out) << broken;
+    EXPECT_EQ("", r.err) << broken;
+    EXPECT_EQ(0, r.status) << broken;
   }
 }
 
