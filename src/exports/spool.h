@@ -17,7 +17,9 @@ namespace feedbridge::exports {
 // the disk; beyond that the text goes on to an unnamed temporary file that
 // the system removes when it is closed, so that memory stays flat however
 // many rows the export reads. Where no temporary file can be made, the text
-// stays in memory: slower to no one, only larger.
+// stays in memory: slower to no one, only larger. (The Windows C library
+// makes its temporary files in the root of the current drive, which a
+// farm's user often cannot write; there the text mostly stays in memory.)
 class RecordSpool {
  public:
   RecordSpool() = default;
