@@ -119,7 +119,8 @@ Error typedValueText(ColumnSlot& s, std::string* out) {
 }
 
 Error typedQuery(Connection& conn, std::string_view sql, const std::vector<std::string>& args,
-                 RowSink& sink, std::chrono::steady_clock::time_point start, int64_t* readyNanos) {
+                 bool stream, RowSink& sink, std::chrono::steady_clock::time_point start,
+                 int64_t* readyNanos) {
   MYSQL* h = conn.handle();
   StmtHandle stmt;
   Error prepared = prepareAndExecute(conn, sql, args, &stmt);
@@ -187,11 +188,18 @@ Error typedQuery(Connection& conn, std::string_view sql, const std::vector<std::
     }
   }
   if (mysql_stmt_bind_result(stmt.get(), binds.data()) != 0) return fail();
-  // Read the whole result into the client before handing out rows: the
-  // count lets the caller size its storage once, and the rows stay in the
-  // compact form of the wire until each is turned into texts.
-  if (mysql_stmt_store_result(stmt.get()) != 0) return fail();
-  sink.begin(columns, static_cast<size_t>(mysql_stmt_num_rows(stmt.get())));
+  if (stream) {
+    // Each row is read from the connection when it is fetched: the client
+    // holds one row at a time. Rows not fetched after a failure are read
+    // and dropped when the statement is closed.
+    sink.begin(columns, 0);
+  } else {
+    // Read the whole result into the client before handing out rows: the
+    // count lets the caller size its storage once, and the rows stay in the
+    // compact form of the wire until each is turned into texts.
+    if (mysql_stmt_store_result(stmt.get()) != 0) return fail();
+    sink.begin(columns, static_cast<size_t>(mysql_stmt_num_rows(stmt.get())));
+  }
 
   std::vector<std::string> row(count);
   for (;;) {
@@ -281,7 +289,7 @@ class ResultSink final : public RowSink {
 };
 
 Error runQuery(Engine& engine, std::string_view sql, const std::vector<std::string>& args,
-               RowSink& sink) {
+               bool stream, RowSink& sink) {
   auto start = std::chrono::steady_clock::now();
   int64_t readyNanos = 0;
   std::unique_ptr<Connection> conn;
@@ -302,7 +310,7 @@ Error runQuery(Engine& engine, std::string_view sql, const std::vector<std::stri
         }
       }
     } else {
-      e = typedQuery(*conn, sql, args, sink, start, &readyNanos);
+      e = typedQuery(*conn, sql, args, stream, sink, start, &readyNanos);
     }
     e = engine.settle(*conn, e, start);
     engine.release(std::move(conn));
@@ -320,14 +328,14 @@ Error query(Engine& engine, std::string_view sql, const std::vector<std::string>
             QueryResult* out) {
   *out = QueryResult();
   ResultSink sink(out);
-  Error e = runQuery(engine, sql, args, sink);
+  Error e = runQuery(engine, sql, args, /*stream=*/false, sink);
   if (!e.ok()) *out = QueryResult();
   return e;
 }
 
 Error queryRows(Engine& engine, std::string_view sql, const std::vector<std::string>& args,
                 RowSink& sink) {
-  return runQuery(engine, sql, args, sink);
+  return runQuery(engine, sql, args, /*stream=*/true, sink);
 }
 
 }  // namespace feedbridge::db

@@ -31,7 +31,8 @@ struct QueryResult {
 class RowSink {
  public:
   // Called once, before any row: the column labels in column order and the
-  // number of rows that will follow.
+  // number of rows that will follow, or 0 when rows are handed out as they
+  // arrive (queryRows).
   virtual void begin(const std::vector<std::string>& columns, size_t rowCount) = 0;
   // Called once per row, in order, with its texts in column order; the sink
   // may move them out.
@@ -50,9 +51,11 @@ Error query(Engine& engine, std::string_view sql, const std::vector<std::string>
             QueryResult* out);
 
 // Runs one query like query() and hands its rows to `sink` one by one, as
-// texts by the same rules, without building a QueryResult. On failure the
-// sink may have been given some rows already; the caller drops what it
-// built from them.
+// texts by the same rules, without building a QueryResult. With arguments
+// each row is handed out as it arrives from the server, so that the client
+// holds one row at a time however large the result. On failure the sink may
+// have been given some rows already; the caller drops what it built from
+// them.
 Error queryRows(Engine& engine, std::string_view sql, const std::vector<std::string>& args,
                 RowSink& sink);
 

@@ -84,15 +84,49 @@ void emitElement(Out& out, std::string_view tag, const Record& record) {
   out.text(">");
 }
 
+// Appends to a string, for one element at a time.
+class StringAppender {
+ public:
+  explicit StringAppender(std::string* out) : out_(out) {}
+  void text(std::string_view s) { out_->append(s); }
+  void value(std::string_view v) { appendEscaped(v, out_); }
+
+ private:
+  std::string* out_;
+};
+
+}  // namespace internal
+
+// The body is kBodyStart, the "Head" element, one "Record" element per
+// record, then kBodyEnd.
+inline constexpr std::string_view kBodyStart = "  <DataXML>";
+inline constexpr std::string_view kBodyEnd = "\n  </DataXML>";
+
+namespace internal {
+
 template <typename Out, typename Document>
 void emitBody(Out& out, const Document& doc) {
-  out.text("  <DataXML>");
+  out.text(kBodyStart);
   emitElement(out, "Head", doc.Head);
   for (const auto& record : doc.Record) emitElement(out, "Record", record);
-  out.text("\n  </DataXML>");
+  out.text(kBodyEnd);
 }
 
 }  // namespace internal
+
+// Appends the "Head" element to *out as the body holds it, for a writer
+// that puts the body together piece by piece.
+inline void appendHead(const XMLHead& head, std::string* out) {
+  internal::StringAppender appender(out);
+  internal::emitElement(appender, "Head", head);
+}
+
+// Appends one "Record" element to *out as the body holds it.
+template <typename Record>
+void appendRecord(const Record& record, std::string* out) {
+  internal::StringAppender appender(out);
+  internal::emitElement(appender, "Record", record);
+}
 
 // The exact size of the body of `doc`.
 template <typename Document>

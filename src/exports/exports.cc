@@ -1,5 +1,6 @@
 #include "exports/exports.h"
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -11,6 +12,7 @@
 #include "exchange/xml_writer.h"
 #include "exports/queries.h"
 #include "exports/records.h"
+#include "exports/spool.h"
 #include "platform/files.h"
 #include "platform/log.h"
 
@@ -30,30 +32,58 @@ struct ExportPlan {
   int openFailureLines;
 };
 
+// Writes each row as a "Record" element into the spool as it is read, so
+// that no more than one row is held as values.
+template <typename Record>
+class RecordSink final : public db::RowSink {
+ public:
+  explicit RecordSink(RecordSpool* spool) : spool_(spool) {}
+
+  void begin(const std::vector<std::string>& columns, std::size_t) override {
+    mapper_.begin(columns);
+  }
+
+  void row(std::vector<std::string>& values) override {
+    mapper_.fill(values, &record_);
+    exchange::appendRecord(record_, spool_->buffer());
+    spool_->settle();
+    ++count_;
+  }
+
+  std::size_t count() const { return count_; }
+
+ private:
+  RecordMapper<Record> mapper_;
+  Record record_;
+  RecordSpool* spool_;
+  std::size_t count_ = 0;
+};
+
 template <typename Document>
 Error runExport(const ExportPlan& plan, const Request& request) {
-  Document doc;
-  RecordBuilder<Document> builder(&doc);
+  // The rows are read as the server sends them and written at once as
+  // records; the head, which counts them, goes in front of them when the
+  // last has come. Count and records come from the one statement.
+  RecordSpool spool;
+  RecordSink<typename Document::RecordType> sink(&spool);
   db::Engine* engine = db::engine();
-  Error e = engine ? db::queryRows(*engine, plan.sql, plan.args, builder) : db::noEngine();
+  Error e = engine ? db::queryRows(*engine, plan.sql, plan.args, sink) : db::noEngine();
   if (!e.ok()) {
     // The line ends with the number of rows read, always 0 by then.
     for (int i = 0; i < plan.queryFailureLines; ++i) logError(plan.queryFailure, {e.text(), "0"});
     return e;
   }
 
-  doc.Head.SystemCode = "TMR";
-  doc.Head.MappingID = request.farmCode;
-  doc.Head.Type = plan.type;
-  doc.Head.FarmCode = request.farmCode;
-  doc.Head.DataNum = std::to_string(doc.Record.size());
-  doc.Head.Version = "3";
-
-  // The declaration and the body go into one buffer, the body written in
-  // place behind the declaration, so that the file is written in one call.
-  std::string content(exchange::kDeclaration);
-  exchange::appendBody(doc, &content);
-  doc = Document();
+  exchange::XMLHead head;
+  head.SystemCode = "TMR";
+  head.MappingID = request.farmCode;
+  head.Type = plan.type;
+  head.FarmCode = request.farmCode;
+  head.DataNum = std::to_string(sink.count());
+  head.Version = "3";
+  std::string front(exchange::kDeclaration);
+  front += exchange::kBodyStart;
+  exchange::appendHead(head, &front);
 
   // The file is written beside the path and put in place whole: on any
   // failure the path keeps what it held before the run (a new path: the
@@ -65,7 +95,9 @@ Error runExport(const ExportPlan& plan, const Request& request) {
     for (int i = 0; i < plan.openFailureLines; ++i) logError("os.Open err", {e.text()});
     return e;
   }
-  e = file.write(content);
+  e = file.write(front);
+  if (e.ok()) e = spool.copyTo(file);
+  if (e.ok()) e = file.write(exchange::kBodyEnd);
   if (e.ok()) e = file.commit();
   if (!e.ok()) {
     logError("f.Write err", {e.text()});

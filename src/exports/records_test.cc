@@ -5,15 +5,15 @@
 namespace feedbridge::exports {
 namespace {
 
-TEST(RecordBuilderTest, ExactLabelThenCaseInsensitiveElseDropped) {
+TEST(RecordMapperTest, ExactLabelThenCaseInsensitiveElseDropped) {
   exchange::DataXML doc;
-  RecordBuilder<exchange::DataXML> builder(&doc);
+  RecordMapper<exchange::XMLRecord> mapper;
   // "id" has no field; "feedcode" and "BARNAME" reach their fields by case.
-  builder.begin({"FarmCode", "id", "feedcode", "BARNAME", "FDate"}, 2);
+  mapper.begin({"FarmCode", "id", "feedcode", "BARNAME", "FDate"});
   std::vector<std::string> first{"F01", "7", "F001", "Pen X", "2021-01-05 10:00:00"};
   std::vector<std::string> second{"F01", "8", "", "Pen Y", ""};
-  builder.row(first);
-  builder.row(second);
+  mapper.fill(first, &doc.Record.emplace_back());
+  mapper.fill(second, &doc.Record.emplace_back());
 
   ASSERT_EQ(2u, doc.Record.size());
   const exchange::XMLRecord& r = doc.Record[0];

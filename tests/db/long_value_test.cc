@@ -73,12 +73,26 @@ TEST_F(LongValueTest, EveryValueOfEveryRowComesBackWhole) {
 
   // The columns around the long ones are texts too (DECIMAL, a formatted
   // date, the argument), as in the exports.
+  const std::string sql =
+      "SELECT ? AS FarmCode, id, name, weight, DATE_FORMAT(day, '%Y-%m-%d') AS FeedDate, note "
+      "FROM longs ORDER BY id";
   db::QueryResult r;
-  Error e = db::query(engine_,
-                      "SELECT ? AS FarmCode, id, name, weight, DATE_FORMAT(day, '%Y-%m-%d') AS "
-                      "FeedDate, note FROM longs ORDER BY id",
-                      {"F01"}, &r);
+  Error e = db::query(engine_, sql, {"F01"}, &r);
   ASSERT_TRUE(e.ok()) << e.text();
+
+  // Handed out row by row as they arrive, as the exports read them, the
+  // values are the same.
+  struct Collected final : db::RowSink {
+    std::vector<std::string> values;
+    void begin(const std::vector<std::string>&, size_t) override {}
+    void row(std::vector<std::string>& row) override {
+      values.insert(values.end(), row.begin(), row.end());
+    }
+  } streamed;
+  e = db::queryRows(engine_, sql, {"F01"}, streamed);
+  ASSERT_TRUE(e.ok()) << e.text();
+  EXPECT_TRUE(streamed.values == r.values);
+
   ASSERT_EQ(rows.size(), r.rowCount());
   for (size_t i = 0; i < rows.size(); ++i) {
     const std::string n = std::to_string(i + 1);
