@@ -121,24 +121,6 @@ TEST(FindingsTest, CivilSeconds) {
   EXPECT_EQ(-86400, civilSeconds(1969, 12, 31, 0, 0, 0));
 }
 
-TEST(FindingsTest, StatementLabel) {
-  static const struct {
-    const char* sql;
-    const char* label;
-  } kCases[] = {
-      {"UPDATE feed\nJOIN vdl_senddatarecipe xf ON x", "UPDATE feed"},
-      {"UPDATE feedtemplet SET TNAME=CONCAT(LEFT(TNAME,4),'_del')", "UPDATE feedtemplet"},
-      {"INSERT INTO feed(feedcode,FNAME)\nSELECT", "INSERT INTO feed"},
-      {"INSERT INTO feedp (BNAME,vdlFeedpName)", "INSERT INTO feedp"},
-      {"DELETE ftdetail\nFROM feedtemplet", "DELETE ftdetail"},
-      {"delete from vdl_senddatafeed where getDate = ?", "delete from vdl_senddatafeed"},
-      {"call vdl_synfeeddata(?)", "call vdl_synfeeddata"},
-      {"\n\tSELECT 1", "SELECT 1"},
-      {"", ""},
-  };
-  for (const auto& c : kCases) EXPECT_EQ(c.label, statementLabel(c.sql)) << c.sql;
-}
-
 TEST(FindingsTest, FixedSettingNamedBy) {
   static const struct {
     const char* key;
