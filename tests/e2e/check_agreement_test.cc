@@ -153,9 +153,9 @@ const Case kCases[] = {
     {"BLACKHOLE staging table", "ALTER TABLE vdl_feedgdailycost ENGINE=BLACKHOLE",
      "ALTER TABLE vdl_feedgdailycost ENGINE=InnoDB", &kFarm, false, "BLACKHOLE", true, "",
      On::kBoth, "ha_blackhole"},
-    {"ARCHIVE staging table", "ALTER TABLE vdl_senddatafeed ENGINE=ARCHIVE",
-     "ALTER TABLE vdl_senddatafeed ENGINE=InnoDB", &kFarm, false, "ARCHIVE", true, "", On::kBoth,
-     "ha_archive"},
+    {"ARCHIVE staging table", "ALTER TABLE vdl_senddatafeed DROP KEY idx_getdate, ENGINE=ARCHIVE",
+     "ALTER TABLE vdl_senddatafeed ENGINE=InnoDB", &kFarm, false, "ARCHIVE", true,
+     "ALTER TABLE vdl_senddatafeed ADD KEY idx_getdate (getDate)", On::kBoth, "ha_archive"},
     {"procedure missing", "DROP PROCEDURE vdl_synfeeddata", "{procedure}", &kFarm, false},
     {"procedure without arguments",
      "DROP PROCEDURE vdl_synfeeddata; CREATE PROCEDURE vdl_synfeeddata() BEGIN END",
@@ -212,12 +212,11 @@ const Case kCases[] = {
      "GRANT SELECT, INSERT, UPDATE, DELETE, EXECUTE ON feedhall2.* TO 'fb_partial'@'%';"
      "GRANT ALTER ON *.* TO 'fb_partial'@'%'; REVOKE ALTER ON feedhall2.* FROM 'fb_partial'@'%';"
      "ALTER TABLE feedp DROP COLUMN vdlFeedpName",
-     "SET GLOBAL partial_revokes = OFF", &kPartial, false, "may not ALTER", false, "", On::kMySql},
+     "DROP USER 'fb_partial'@'%'; SET GLOBAL partial_revokes = OFF", &kPartial, false, "may not ALTER", false, "", On::kMySql},
     {"locked account",
      FB_USER("fb_locked") FB_RIGHTS("fb_locked")
      "GRANT EXECUTE ON feedhall2.* TO 'fb_locked'@'%'; ALTER USER 'fb_locked'@'%' ACCOUNT LOCK",
-     "ALTER USER 'fb_locked'@'%' ACCOUNT UNLOCK", &kLocked, false,
-     "ALTER USER 'fb_locked'@'%' ACCOUNT UNLOCK", true},
+     "ALTER USER 'fb_locked'@'%' ACCOUNT UNLOCK", &kLocked, false, "ACCOUNT UNLOCK", true},
     {"expired password",
      FB_USER("fb_expired") FB_RIGHTS("fb_expired")
      "GRANT EXECUTE ON feedhall2.* TO 'fb_expired'@'%'; ALTER USER 'fb_expired'@'%' PASSWORD EXPIRE",
@@ -342,13 +341,16 @@ class CheckAgreementTest : public ::testing::Test {
     }
     for (const Import& i : kImports) {
       // The day is valid: no record of it fails, so nothing but the result
-      // line is written.
+      // line is written. A day is imported again as a farm does after a
+      // change on the platform.
       const std::string path = bridge.path() + i.action + ".xml";
       writeFile(path,
                 std::regex_replace(sourceFile(std::string("tests/fixtures/imports/") + i.fixture),
                                    std::regex("  <Record>[^\n]*<DStatus>x</DStatus>[^\n]*\n"), ""));
-      RunResult r = bridge.run({"-a", i.action, "-d", kDate, "-p", path});
-      if (r.out != "1\n") *failures += std::string(i.action) + ": " + r.out + "\n";
+      for (const char* time : {"first", "again"}) {
+        RunResult r = bridge.run({"-a", i.action, "-d", kDate, "-p", path});
+        if (r.out != "1\n") *failures += std::string(i.action) + " " + time + ": " + r.out + "\n";
+      }
     }
     RunResult r = bridge.run({"-a", "getstate"});
     bool columns = true;
