@@ -279,10 +279,9 @@ bool checkServer(db::Engine* engine, const SettingsSeen& seen, Report& report) {
       hint = "; the Password in app.ini is written between quotes, which the bridge drops: if "
              "they belong to the password, write it between backticks (Password = `...`)";
     } else {
-      hint = "; correct User and Password in app.ini; if they are right, the account may not "
-             "log in from this PC (the host part of the account) or requires SSL, which the "
-             "bridge does not use: create the account for this PC's address, or ALTER USER "
-             "... REQUIRE NONE";
+      hint = "; correct User and Password in app.ini; if they are right, the account may "
+             "not log in from this PC (create it for this PC's address) or requires SSL, which "
+             "the bridge does not use (ALTER USER ... REQUIRE NONE)";
     }
     report.problem("the server refused the login: " + e.text() + hint);
   } else if (db::isDatabaseDenied(e)) {
