@@ -2,11 +2,15 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/version.h"
 #include "check/check.h"
 #include "exports/exports.h"
+#include "exports/queries.h"
 #include "imports/imports.h"
+#include "imports/staging.h"
+#include "imports/statements.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/log.h"
@@ -27,18 +31,46 @@ struct Action {
   std::string_view name;
   PathCheck check;
   Error (*run)(const Request& request);
+  // The statements the action sends, which the check prepares; none for
+  // getstate (the check looks its columns up) and the check itself.
+  std::vector<check::ActionStatement> (*statements)();
 };
 
+Error runCheck(const Request&);
+
 const Action kActions[] = {
-    {"getdata", PathCheck::kCreate, exports::getData},
-    {"getdatamix", PathCheck::kCreate, exports::getDataMix},
-    {"getdataresi", PathCheck::kCreate, exports::getDataResi},
-    {"senddatarecipe", PathCheck::kExist, imports::sendDataRecipe},
-    {"senddatafeed", PathCheck::kExist, imports::sendDataFeed},
-    {"feedgdailycost", PathCheck::kExist, imports::feedGDailyCost},
-    {"getstate", PathCheck::kNone, [](const Request&) { return schema::getstate(); }},
-    {"check", PathCheck::kNone, [](const Request&) { return check::check(kVersion); }},
+    {"getdata", PathCheck::kCreate, exports::getData,
+     [] { return check::exportStatements(exports::kPenFeedingQuery); }},
+    {"getdatamix", PathCheck::kCreate, exports::getDataMix,
+     [] { return check::exportStatements(exports::kMixingQuery); }},
+    {"getdataresi", PathCheck::kCreate, exports::getDataResi,
+     [] { return check::exportStatements(exports::kLeftoverQuery); }},
+    {"senddatarecipe", PathCheck::kExist, imports::sendDataRecipe,
+     [] {
+       return check::importStatements(imports::kRecipeDeleteSql, imports::kRecipeStagingInsert,
+                                      imports::recipeMerges());
+     }},
+    {"senddatafeed", PathCheck::kExist, imports::sendDataFeed,
+     [] {
+       return check::importStatements(imports::kFeedDeleteSql, imports::kFeedStagingInsert,
+                                      imports::feedMerges());
+     }},
+    {"feedgdailycost", PathCheck::kExist, imports::feedGDailyCost,
+     [] {
+       return check::importStatements(imports::kPenGroupDeleteSql,
+                                      imports::kPenGroupStagingInsert, imports::penGroupMerges());
+     }},
+    {"getstate", PathCheck::kNone, [](const Request&) { return schema::getstate(); },
+     [] { return std::vector<check::ActionStatement>(); }},
+    {"check", PathCheck::kNone, runCheck, [] { return std::vector<check::ActionStatement>(); }},
 };
+
+// The check walks this table: every action's statements.
+Error runCheck(const Request&) {
+  std::vector<check::ActionUse> actions;
+  for (const Action& a : kActions) actions.push_back({a.name, a.statements()});
+  return check::check(kVersion, actions);
+}
 
 }  // namespace
 

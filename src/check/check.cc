@@ -497,46 +497,8 @@ void checkMappingColumns(ServerSeen& seen, Report& report) {
   }
 }
 
-struct ActionStatement {
-  std::string label;
-  std::string_view sql;
-  bool counts = true;  // false: its failure neither fails the action nor is logged
-};
-
-struct ActionStatements {
-  std::string_view action;
-  std::vector<ActionStatement> statements;
-};
-
-ActionStatements importStatements(std::string_view action, std::string_view deleteSql,
-                                  std::string_view stagingSql,
-                                  std::span<const imports::MergeStatement> merges) {
-  ActionStatements a{
-      action, {{"delete of the date's staged rows", deleteSql}, {"staging insert", stagingSql}}};
-  for (size_t i = 0; i < merges.size(); ++i) {
-    a.statements.push_back({"merge " + std::to_string(i + 1) + ": " +
-                                db::statementLabel(merges[i].sql),
-                            merges[i].sql, !merges[i].failMessage.empty()});
-  }
-  return a;
-}
-
-// Every statement of the six data actions. getstate's ALTER statements are
-// left out: its columns are looked up, and its right to ALTER read from the
-// grants.
-std::vector<ActionStatements> statementsOfTheActions() {
-  return {
-      {"getdata", {{"export query", exports::kPenFeedingQuery}}},
-      {"getdatamix", {{"export query", exports::kMixingQuery}}},
-      {"getdataresi", {{"export query", exports::kLeftoverQuery}}},
-      importStatements("senddatarecipe", imports::kRecipeDeleteSql, imports::kRecipeStagingInsert,
-                       imports::recipeMerges()),
-      importStatements("senddatafeed", imports::kFeedDeleteSql, imports::kFeedStagingInsert,
-                       imports::feedMerges()),
-      importStatements("feedgdailycost", imports::kPenGroupDeleteSql,
-                       imports::kPenGroupStagingInsert, imports::penGroupMerges()),
-  };
-}
+// The actions as the dispatcher's table gives them, for the findings.
+std::span<const ActionUse> theActions;
 
 bool isWriting(std::string_view sql) {
   const std::string label = db::statementLabel(sql);
@@ -640,10 +602,11 @@ void checkStatements(db::Engine& engine, ServerSeen& seen, Report& report) {
   // once, with the statements it refused.
   std::vector<std::pair<std::string, std::vector<std::string>>> refused;
   std::vector<std::string> notes;
-  for (const ActionStatements& action : statementsOfTheActions()) {
+  for (const ActionUse& action : theActions) {
+    if (action.statements.empty()) continue;  // getstate's columns are looked up
     size_t prepared = 0;
     for (const ActionStatement& statement : action.statements) {
-      const bool explained = findMissingParts(seen, action.action, statement, causes);
+      const bool explained = findMissingParts(seen, action.name, statement, causes);
       Error e = db::prepareStatement(engine, statement.sql);
       if (db::statementTarget(statement.sql) == procedureName()) {
         seen.callPrepared = e.ok();
@@ -661,7 +624,7 @@ void checkStatements(db::Engine& engine, ServerSeen& seen, Report& report) {
       // A server that lets nothing be written has its one finding.
       if (!seen.readOnly.empty() && isWriting(statement.sql)) continue;
       const std::string where =
-          "statement of " + std::string(action.action) + " (" + statement.label + ")";
+          "statement of " + std::string(action.name) + " (" + statement.label + ")";
       if (!statement.counts) {
         addOnce(notes, where + " cannot be prepared: " + e.text() +
                            "; its outcome never counts, so the action works without it");
@@ -673,16 +636,16 @@ void checkStatements(db::Engine& engine, ServerSeen& seen, Report& report) {
                                [&](const auto& r) { return r.first == table; });
         if (it == refusals.end()) it = refusals.insert(refusals.end(), {table, Refusal()});
         addOnce(it->second.privileges, privilege);
-        addOnce(it->second.actions, std::string(action.action));
+        addOnce(it->second.actions, std::string(action.name));
         continue;
       }
       auto it = std::find_if(refused.begin(), refused.end(),
                              [&](const auto& r) { return r.first == e.text(); });
       if (it == refused.end()) it = refused.insert(refused.end(), {e.text(), {}});
-      it->second.push_back(std::string(action.action) + " (" + statement.label + ")");
+      it->second.push_back(std::string(action.name) + " (" + statement.label + ")");
     }
     const size_t total = action.statements.size();
-    report.line("statements of " + std::string(action.action) + ": " +
+    report.line("statements of " + std::string(action.name) + ": " +
                 (prepared == total ? std::to_string(total)
                                    : std::to_string(prepared) + " of " + std::to_string(total)) +
                 " prepared");
@@ -961,12 +924,12 @@ void checkTableShapes(const ServerSeen& seen, Report& report) {
                                                causes);
   findStagingShape<exchange::Vdl_feedgdailycost>(seen, "feedgdailycost",
                                                  imports::kPenGroupStagingInsert, causes);
-  for (const ActionStatements& action : statementsOfTheActions()) {
+  for (const ActionUse& action : theActions) {
     for (const ActionStatement& statement : action.statements) {
       if (!statement.counts) continue;
-      findComparedCharsets(seen, action.action, statement.sql, causes);
+      findComparedCharsets(seen, action.name, statement.sql, causes);
       if (statement.label == "staging insert" || db::insertColumns(statement.sql).empty()) continue;
-      findInsertShape(seen, action.action, statement.sql, {}, causes);
+      findInsertShape(seen, action.name, statement.sql, {}, causes);
     }
   }
   causes.report(report);
@@ -1023,7 +986,7 @@ void checkWrites(const ServerSeen& seen, Report& report) {
 void checkEngines(const ServerSeen& seen, Report& report) {
   std::vector<std::string> found;
   Causes causes;
-  for (const ActionStatements& action : statementsOfTheActions()) {
+  for (const ActionUse& action : theActions) {
     for (const ActionStatement& statement : action.statements) {
       if (!isWriting(statement.sql)) continue;
       const TableSeen* t = findTable(seen, db::statementTarget(statement.sql));
@@ -1032,11 +995,11 @@ void checkEngines(const ServerSeen& seen, Report& report) {
       if (engine == "blackhole") {
         causes.add("the table " + t->name + " is of the engine BLACKHOLE, which keeps nothing "
                    "written into it",
-                   "ALTER TABLE " + t->name + " ENGINE=InnoDB", action.action);
+                   "ALTER TABLE " + t->name + " ENGINE=InnoDB", action.name);
       } else if (engine == "archive") {
         causes.add("the table " + t->name + " is of the engine ARCHIVE, which cannot update or "
                    "delete rows (a day imported again fails)",
-                   "ALTER TABLE " + t->name + " ENGINE=InnoDB", action.action);
+                   "ALTER TABLE " + t->name + " ENGINE=InnoDB", action.name);
       } else if (!t->rollsBack) {
         addOnce(found, t->name + " (" + t->engine + ")");
       }
@@ -1112,7 +1075,25 @@ void checkServerSettings(db::Engine& engine, Report& report) {
 
 }  // namespace
 
-Error check(std::string_view version) {
+std::vector<ActionStatement> exportStatements(std::string_view query) {
+  return {{"export query", query}};
+}
+
+std::vector<ActionStatement> importStatements(std::string_view deleteSql,
+                                              std::string_view stagingSql,
+                                              std::span<const imports::MergeStatement> merges) {
+  std::vector<ActionStatement> statements = {{"delete of the date's staged rows", deleteSql},
+                                             {"staging insert", stagingSql}};
+  for (size_t i = 0; i < merges.size(); ++i) {
+    statements.push_back({"merge " + std::to_string(i + 1) + ": " +
+                              db::statementLabel(merges[i].sql),
+                          merges[i].sql, !merges[i].failMessage.empty()});
+  }
+  return statements;
+}
+
+Error check(std::string_view version, std::span<const ActionUse> actions) {
+  theActions = actions;
   Report report;
   const SettingsSeen settings = checkSettings(version, report);
   db::Engine* engine = db::engine();

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "db_util.h"
+#include "schema/getstate.h"
 #include "server_kind.h"
 
 namespace feedbridge::test {
@@ -39,28 +40,18 @@ const Login kNoExecute = {"fb_noexec", "SELECT, INSERT, UPDATE, DELETE, ALTER"};
 const Login kLogins[] = {kFarm, kReader, kNoExecute};
 const char kLoginPassword[] = "Agree-8841";
 
-const char* const kMappingColumns[][2] = {
-    {"feed", "vdlFeedName"},
-    {"feedp", "vdlFeedpName"},
-    {"feedtemplet", "feedtempletCode"},
-    {"feedtemplet", "vdlFeedtempletName"},
-};
-
-bool hasColumn(const std::string& table, const std::string& column) {
+bool hasColumn(std::string_view table, std::string_view column) {
   return sqlValue(
              "SELECT COUNT(*) FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = "
              "'feedhall2' AND TABLE_NAME = '" +
-             table + "' AND COLUMN_NAME = '" + column + "'") == "1";
+             std::string(table) + "' AND COLUMN_NAME = '" + std::string(column) + "'") == "1";
 }
 
 // Adds back whichever mapping column a case took away and getstate did not
 // add again.
 void restoreMappingColumns() {
-  for (const auto& m : kMappingColumns) {
-    if (!hasColumn(m[0], m[1])) {
-      sqlExec(std::string("ALTER TABLE ") + m[0] + " ADD COLUMN " + m[1] +
-              " VARCHAR(50) DEFAULT NULL");
-    }
+  for (const schema::MappingColumn& m : schema::kMappingColumns) {
+    if (!hasColumn(m.table, m.column)) sqlExec(std::string(m.statement));
   }
 }
 
@@ -354,7 +345,9 @@ class CheckAgreementTest : public ::testing::Test {
     }
     RunResult r = bridge.run({"-a", "getstate"});
     bool columns = true;
-    for (const auto& m : kMappingColumns) columns = columns && hasColumn(m[0], m[1]);
+    for (const schema::MappingColumn& m : schema::kMappingColumns) {
+      columns = columns && hasColumn(m.table, m.column);
+    }
     if (r.out != "1\n" || !columns) *failures += "getstate: " + r.out + "\n";
     return failures->empty();
   }
