@@ -329,6 +329,8 @@ struct ServerSeen {
   std::vector<TableSeen> tables;
   std::vector<ColumnSeen> columns;
   std::vector<std::string> readOnly;  // "read_only = ON": settings that stop this login's writes
+  // Views whose DEFINER account is known not to exist: "view (definer)".
+  std::map<std::string, std::string> viewsWithoutDefiner;
   // How the server took the procedure's CALL when preparing it: MySQL looks
   // the procedure up then, MariaDB only when it runs.
   std::string activeRole;  // CURRENT_ROLE(); empty for none
@@ -396,6 +398,21 @@ Error readTables(db::Engine& engine, ServerSeen& seen) {
   if (!e.ok()) return e;
   for (size_t i = 0; i < rows.rowCount(); ++i) {
     seen.tables.push_back({rows.value(i, 1), rows.value(i, 2), rows.value(i, 0) == "YES"});
+  }
+  // A view runs with its definer's rights: one whose account is gone fails
+  // every statement that reads it. A login that may not read the accounts
+  // learns nothing here.
+  rows = db::QueryResult();
+  if (db::query(engine,
+                "SELECT v.TABLE_NAME, v.DEFINER FROM information_schema.VIEWS v\n"
+                "WHERE v.TABLE_SCHEMA = DATABASE() AND v.SECURITY_TYPE = 'DEFINER'\n"
+                "AND NOT EXISTS (SELECT 1 FROM mysql.user u\n"
+                "WHERE CONCAT(u.User, '@', u.Host) = v.DEFINER)",
+                {}, &rows)
+          .ok()) {
+    for (size_t i = 0; i < rows.rowCount(); ++i) {
+      seen.viewsWithoutDefiner[rows.value(i, 0)] = rows.value(i, 1);
+    }
   }
   rows = db::QueryResult();
   e = db::query(engine,
@@ -556,6 +573,17 @@ bool findMissingParts(const ServerSeen& seen, std::string_view action,
         causes.add(what, "restore it from the mixing system's database (or its backup)",
                    "getstate");
       }
+    }
+  }
+  for (std::string_view table : db::statementTables(statement.sql)) {
+    for (const auto& [view, definer] : seen.viewsWithoutDefiner) {
+      if (!platform::equalsIgnoringAsciiCase(view, table)) continue;
+      missing = true;
+      causes.add("the view " + view + " has the DEFINER " + definer +
+                     ", an account that does not exist on this server",
+                 "create that account with SELECT on the tables the view reads, or create the "
+                 "view again from an account that exists",
+                 action);
     }
   }
   for (const std::string& column : seen.missingColumns) {

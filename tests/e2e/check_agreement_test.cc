@@ -80,7 +80,7 @@ const Login kPartial = {"fb_partial", ""};
 const Login kLocked = {"fb_locked", ""};
 const Login kExpired = {"fb_expired", ""};
 const char* const kCaseUsers[] = {"fb_roleuser", "fb_admin", "fb_partial", "fb_locked",
-                                  "fb_expired"};
+                                  "fb_expired",  "fb_definer"};
 
 #define FB_USER(u) "CREATE USER '" u "'@'%' IDENTIFIED BY 'Agree-8841';"
 #define FB_RIGHTS(u) "GRANT SELECT, INSERT, UPDATE, DELETE, ALTER ON feedhall2.* TO '" u "'@'%';"
@@ -166,6 +166,23 @@ const Case kCases[] = {
     {"procedure not executable by the login", "", "", &kNoExecute, false},
     {"SELECT-only login", "", "", &kReader, false},
     {"read-only server", "SET GLOBAL read_only = 1", "SET GLOBAL read_only = 0", &kFarm, false},
+    // One line for the cause, not one per statement the server refuses.
+    {"read-only transactions", "SET GLOBAL tx_read_only = ON", "SET GLOBAL tx_read_only = OFF",
+     &kFarm, false, "), so senddatarecipe, senddatafeed and feedgdailycost fail", false, "",
+     On::kMariaDb},
+    {"read-only transactions", "SET GLOBAL transaction_read_only = ON",
+     "SET GLOBAL transaction_read_only = OFF", &kFarm, false,
+     "), so senddatarecipe, senddatafeed and feedgdailycost fail", false, "", On::kMySql},
+    // A view that reads for a definer that is gone.
+    {"view without its definer",
+     "GRANT SELECT ON mysql.user TO 'fb_farm'@'%';"
+     "RENAME TABLE driver TO driver_rows;"
+     "CREATE DEFINER = 'fb_definer'@'%' VIEW driver AS SELECT * FROM driver_rows",
+     "CREATE USER 'fb_definer'@'%'; GRANT ALL PRIVILEGES ON feedhall2.* TO 'fb_definer'@'%'",
+     &kFarm,
+     false, "the view driver has the DEFINER fb_definer@%", true,
+     "DROP VIEW driver; RENAME TABLE driver_rows TO driver; DROP USER 'fb_definer'@'%';"
+     "REVOKE SELECT ON mysql.user FROM 'fb_farm'@'%'"},
     {"read-only server, a login that may write anyway",
      "SET GLOBAL read_only = 1;" FB_USER("fb_admin") FB_RIGHTS("fb_admin")
      "GRANT EXECUTE ON feedhall2.* TO 'fb_admin'@'%'; GRANT READ_ONLY ADMIN ON *.* TO 'fb_admin'@'%'",
@@ -310,7 +327,7 @@ class CheckAgreementTest : public ::testing::Test {
   void freshDay() {
     std::string sql;
     for (const auto& row : sqlRows("SELECT TABLE_NAME FROM information_schema.TABLES "
-                                   "WHERE TABLE_SCHEMA = 'feedhall2'")) {
+                                   "WHERE TABLE_SCHEMA = 'feedhall2' AND TABLE_TYPE = 'BASE TABLE'")) {
       sql += "TRUNCATE TABLE " + row[0] + ";";
     }
     sqlExec(sql + sourceFile("tests/fixtures/exports/farmday.sql"));
