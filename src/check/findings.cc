@@ -254,31 +254,9 @@ bool passwordQuotesDropped(std::string_view bytes) {
 }
 
 bool passwordCutAtComment(std::string_view bytes) {
-  bool inDatabase = false;
-  bool cut = false;
-  size_t at = 0;
-  while (at < bytes.size()) {
-    size_t end = bytes.find('\n', at);
-    if (end == std::string_view::npos) end = bytes.size();
-    const std::string_view line = trimBlanks(bytes.substr(at, end - at));
-    at = end + 1;
-    if (line.empty() || line[0] == '#' || line[0] == ';') continue;
-    if (line[0] == '[') {
-      const size_t close = line.rfind(']');
-      inDatabase = close != std::string_view::npos && line.substr(1, close - 1) == "database";
-      continue;
-    }
-    const size_t separator = line.find_first_of("=:");
-    if (!inDatabase || separator == std::string_view::npos ||
-        trimBlanks(line.substr(0, separator)) != "Password") {
-      continue;
-    }
-    // The last Password line is the one the reader keeps.
-    const std::string_view value = trimBlanks(line.substr(separator + 1));
-    cut = !value.empty() && value[0] != '`' && value.substr(0, 3) != "\"\"\"" &&
-          value.find_first_of("#;") != std::string_view::npos;
-  }
-  return cut;
+  const std::string_view value = lastPasswordValue(bytes);
+  return !value.empty() && value[0] != '`' && value.substr(0, 3) != "\"\"\"" &&
+         value.find_first_of("#;") != std::string_view::npos;
 }
 
 bool parseAccessDenied(std::string_view message, std::string* privilege, std::string* table) {

@@ -76,21 +76,31 @@ Head headOf(std::string_view sql) {
   return h;
 }
 
+// Follows one character of SQL text: it may open or close a quoted text or
+// a parenthesis. True for a character outside quoted texts that is neither.
+bool plainChar(char c, char& quote, int& depth) {
+  if (quote != 0) {
+    if (c == quote) quote = 0;
+    return false;
+  }
+  if (c == '\'' || c == '"' || c == '`') {
+    quote = c;
+    return false;
+  }
+  if (c == '(' || c == ')') {
+    depth += c == '(' ? 1 : -1;
+    return false;
+  }
+  return true;
+}
+
 // Where the parenthesis that opens at `open` closes, quotes skipped, or npos.
 size_t closingParenthesis(std::string_view sql, size_t open) {
   int depth = 0;
   char quote = 0;
   for (size_t i = open; i < sql.size(); ++i) {
-    const char c = sql[i];
-    if (quote != 0) {
-      if (c == quote) quote = 0;
-    } else if (c == '\'' || c == '"' || c == '`') {
-      quote = c;
-    } else if (c == '(') {
-      ++depth;
-    } else if (c == ')' && --depth == 0) {
-      return i;
-    }
+    plainChar(sql[i], quote, depth);
+    if (sql[i] == ')' && quote == 0 && depth == 0) return i;
   }
   return std::string_view::npos;
 }
@@ -113,18 +123,11 @@ std::vector<std::string_view> listItems(std::string_view sql, size_t begin, size
   size_t i = begin;
   for (; i < end; ++i) {
     const char c = sql[i];
-    if (quote != 0) {
-      if (c == quote) quote = 0;
-    } else if (c == '\'' || c == '"' || c == '`') {
-      quote = c;
-    } else if (c == '(') {
-      ++depth;
-    } else if (c == ')') {
-      --depth;
-    } else if (depth == 0 && c == ',') {
+    if (!plainChar(c, quote, depth) || depth != 0) continue;
+    if (c == ',') {
       items.push_back(trimmed(sql.substr(start, i - start)));
       start = i + 1;
-    } else if (depth == 0 && stopAtFrom && isSqlWordChar(c) && (i == 0 || !isSqlWordChar(sql[i - 1]))) {
+    } else if (stopAtFrom && isSqlWordChar(c) && (i == 0 || !isSqlWordChar(sql[i - 1]))) {
       Word w = wordAt(sql, i);
       if (isWord(w.text, "FROM")) break;
       i = w.end - 1;
