@@ -334,6 +334,7 @@ struct ServerSeen {
   // How the server took the procedure's CALL when preparing it: MySQL looks
   // the procedure up then, MariaDB only when it runs.
   std::string activeRole;  // CURRENT_ROLE(); empty for none
+  std::string procedureBody;  // empty when this login cannot see it
   bool callPrepared = false;
   int callRefusal = 0;  // the error code when it was refused
 };
@@ -398,6 +399,15 @@ Error readTables(db::Engine& engine, ServerSeen& seen) {
   if (!e.ok()) return e;
   for (size_t i = 0; i < rows.rowCount(); ++i) {
     seen.tables.push_back({rows.value(i, 1), rows.value(i, 2), rows.value(i, 0) == "YES"});
+  }
+  rows = db::QueryResult();
+  if (db::query(engine,
+                "SELECT IFNULL(ROUTINE_DEFINITION, '') FROM information_schema.ROUTINES\n"
+                "WHERE ROUTINE_SCHEMA = DATABASE() AND ROUTINE_NAME = ?",
+                {procedureName()}, &rows)
+          .ok() &&
+      rows.rowCount() == 1) {
+    seen.procedureBody = rows.value(0, 0);
   }
   // A view runs with its definer's rights: one whose account is gone fails
   // every statement that reads it. A login that may not read the accounts
@@ -563,7 +573,17 @@ bool findMissingParts(const ServerSeen& seen, std::string_view action,
                       const ActionStatement& statement, Causes& causes) {
   const std::string& database = setting::DatabaseSetting.Name;
   bool missing = false;
-  for (std::string_view table : db::statementTables(statement.sql)) {
+  std::vector<std::string_view> tables = db::statementTables(statement.sql);
+  // The procedure's CALL stands on the tables of its body as well, where
+  // this login can read it; a table the body creates itself is no table
+  // of the database.
+  if (db::statementTarget(statement.sql) == procedureName()) {
+    const std::string_view body = seen.procedureBody;
+    for (std::string_view table : db::statementTables(body)) {
+      if (!db::mentionsWord(body, "CREATE")) tables.push_back(table);
+    }
+  }
+  for (std::string_view table : tables) {
     if (findTable(seen, table) != nullptr) continue;
     missing = true;
     std::string what = "the table " + std::string(table) + " is missing from " + database;
