@@ -11,6 +11,8 @@
 #include <sstream>
 #include <thread>
 
+#include "schema/getstate.h"
+
 namespace feedbridge::test {
 
 namespace {
@@ -93,11 +95,11 @@ void resetDatabase(bool mappingColumns) {
   runScript(h.get(), readFile(std::string(FEEDBRIDGE_SOURCE_DIR) + "/db/schema.sql"));
   runScript(h.get(), readFile(std::string(FEEDBRIDGE_SOURCE_DIR) + "/db/procedures.sql"));
   if (mappingColumns) {
-    runMulti(h.get(),
-             "ALTER TABLE feed ADD COLUMN vdlFeedName VARCHAR(50) DEFAULT NULL;"
-             "ALTER TABLE feedp ADD COLUMN vdlFeedpName VARCHAR(50) DEFAULT NULL;"
-             "ALTER TABLE feedtemplet ADD COLUMN feedtempletCode VARCHAR(50) DEFAULT NULL;"
-             "ALTER TABLE feedtemplet ADD COLUMN vdlFeedtempletName VARCHAR(50) DEFAULT NULL;");
+    std::string sql;
+    for (const schema::MappingColumn& m : schema::kMappingColumns) {
+      sql += std::string(m.statement) + ";";
+    }
+    runMulti(h.get(), sql);
   }
 }
 

@@ -2,11 +2,15 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/version.h"
 #include "check/check.h"
 #include "exports/exports.h"
+#include "exports/queries.h"
 #include "imports/imports.h"
+#include "imports/staging.h"
+#include "imports/statements.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/log.h"
@@ -28,29 +32,57 @@ struct Action {
   std::string_view name;
   PathCheck check;
   Error (*run)(const Request& request);
+  // The statements the action sends, which the check prepares; none for
+  // getstate (the check looks its columns up) and the check itself.
+  std::vector<check::ActionStatement> (*statements)();
   std::string_view summary;  // one sentence for the help text
 };
 
+Error runCheck(const Request&);
+
 const Action kActions[] = {
     {"getdata", PathCheck::kCreate, exports::getData,
+     [] { return check::exportStatements(exports::kPenFeedingQuery); },
      "writes to the file at -p what each pen received of each feed on the working date."},
     {"getdatamix", PathCheck::kCreate, exports::getDataMix,
+     [] { return check::exportStatements(exports::kMixingQuery); },
      "writes to the file at -p what each mixer load held on the working date."},
     {"getdataresi", PathCheck::kCreate, exports::getDataResi,
+     [] { return check::exportStatements(exports::kLeftoverQuery); },
      "writes to the file at -p what each pen left over the day before the working date."},
     {"senddatarecipe", PathCheck::kExist, imports::sendDataRecipe,
+     [] {
+       return check::importStatements(imports::kRecipeDeleteSql, imports::kRecipeStagingInsert,
+                                      imports::recipeMerges());
+     },
      "reads the recipes of the file at -p into the mixing system's feeds and recipe templates."},
     {"senddatafeed", PathCheck::kExist, imports::sendDataFeed,
+     [] {
+       return check::importStatements(imports::kFeedDeleteSql, imports::kFeedStagingInsert,
+                                      imports::feedMerges());
+     },
      "reads the feed list of the file at -p and hands it to the procedure vdl_synfeeddata."},
     {"feedgdailycost", PathCheck::kExist, imports::feedGDailyCost,
+     [] {
+       return check::importStatements(imports::kPenGroupDeleteSql,
+                                      imports::kPenGroupStagingInsert, imports::penGroupMerges());
+     },
      "reads the pen groups and cow counts of the file at -p into the mixing system's pens."},
     {"getstate", PathCheck::kNone, [](const Request&) { return schema::getstate(); },
+     [] { return std::vector<check::ActionStatement>(); },
      "adds the four platform mapping columns to the mixing system's tables, for good (once per "
      "database, after a backup)."},
-    {"check", PathCheck::kNone, [](const Request&) { return check::check(kVersion); },
+    {"check", PathCheck::kNone, runCheck, [] { return std::vector<check::ActionStatement>(); },
      "changes nothing and says whether app.ini, the server and the database let every action "
      "work."},
 };
+
+// The check walks this table: every action's statements.
+Error runCheck(const Request&) {
+  std::vector<check::ActionUse> actions;
+  for (const Action& a : kActions) actions.push_back({a.name, a.statements()});
+  return check::check(kVersion, actions);
+}
 
 }  // namespace
 

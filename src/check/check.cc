@@ -10,11 +10,13 @@
 #include <vector>
 
 #include "check/findings.h"
+#include "db/batch_runs.h"
 #include "db/connection.h"
 #include "db/engine.h"
 #include "db/errors.h"
 #include "db/prepare.h"
 #include "db/query.h"
+#include "db/sql_text.h"
 #include "exchange/documents.h"
 #include "exports/queries.h"
 #include "imports/staging.h"
@@ -39,7 +41,8 @@ constexpr int64_t kClockTolerance = 60;
 // The procedure and its arguments; no row when this login cannot see it,
 // one row with an empty mode when it takes no argument.
 constexpr std::string_view kProcedureQuery =
-    "SELECT p.PARAMETER_MODE, r.DEFINER, r.SECURITY_TYPE FROM information_schema.ROUTINES r\n"
+    "SELECT p.PARAMETER_MODE, r.DEFINER, r.SECURITY_TYPE, LOWER(p.DATA_TYPE),\n"
+    "IFNULL(p.CHARACTER_MAXIMUM_LENGTH, 0), p.DTD_IDENTIFIER FROM information_schema.ROUTINES r\n"
     "LEFT JOIN information_schema.PARAMETERS p ON p.SPECIFIC_SCHEMA = r.ROUTINE_SCHEMA\n"
     "AND p.SPECIFIC_NAME = r.SPECIFIC_NAME AND p.ROUTINE_TYPE = r.ROUTINE_TYPE\n"
     "AND p.ORDINAL_POSITION > 0\n"
@@ -79,6 +82,14 @@ constexpr HarmfulSetting kHarmfulSettings[] = {
 constexpr std::string_view kReadOnlySettings[] = {
     "read_only", "super_read_only", "innodb_read_only", "transaction_read_only", "tx_read_only",
 };
+
+// Server error codes that the check words a mend for.
+constexpr int kMustChangePassword = 1820;  // an expired password, in the server's sandbox
+constexpr int kProcedureMissing = 1305;    // MySQL prepares a CALL of a missing procedure so
+constexpr int kMustChangePasswordLogin = 1862;  // ... refused at login
+constexpr int kAccountLocked = 4151;            // MariaDB
+constexpr int kAccountLockedMySql = 3118;
+constexpr int kTooManyConnections = 1040;
 
 constexpr std::string_view kServerQuery =
     "SELECT VERSION(), @@version_comment, @@GLOBAL.sql_mode, @@max_allowed_packet,\n"
@@ -121,8 +132,7 @@ std::string joined(const std::vector<std::string>& items, std::string_view separ
 // The name of the procedure that the feed import calls, taken from the
 // call itself ("call vdl_synfeeddata(?)").
 std::string procedureName() {
-  std::string label = statementLabel(imports::feedMerges().back().sql);
-  return label.substr(label.find(' ') + 1);
+  return std::string(db::statementTarget(imports::feedMerges().back().sql));
 }
 
 // What the settings gave, for the findings that need them later.
@@ -250,13 +260,32 @@ bool checkServer(db::Engine* engine, const SettingsSeen& seen, Report& report) {
     report.problem("database " + name + " does not exist on this server: " + e.text() +
                    "; install the mixing system's database here, or set Host to the server "
                    "that holds it");
-  } else if (db::isLoginRefused(e)) {
+  } else if (e.code() == kAccountLocked || e.code() == kAccountLockedMySql) {
     report.problem("the server refused the login: " + e.text() +
-                   (passwordCutAtComment(seen.iniBytes)
-                        ? "; the Password in app.ini holds # or ;, where the bridge cuts the "
-                          "value off as a comment: write it between backticks (Password = "
-                          "`...`)"
-                        : "; correct User and Password in app.ini"));
+                   "; the account is locked: ALTER USER '" + setting::DatabaseSetting.User +
+                   "'@'<its host>' ACCOUNT UNLOCK");
+  } else if (e.code() == kMustChangePassword || e.code() == kMustChangePasswordLogin) {
+    report.problem("the server refused the login: " + e.text() +
+                   "; its password has expired: set a new one (ALTER USER '" +
+                   setting::DatabaseSetting.User +
+                   "'@'<its host>' IDENTIFIED BY '...') and write it into app.ini");
+  } else if (e.code() == kTooManyConnections) {
+    report.problem("the server has no free connection (" + e.text() +
+                   "): run the bridge again later, or raise the server's max_connections");
+  } else if (db::isLoginRefused(e)) {
+    std::string hint;
+    if (passwordCutAtComment(seen.iniBytes)) {
+      hint = "; the Password in app.ini holds # or ;, where the bridge cuts the value off as a "
+             "comment: write it between backticks (Password = `...`)";
+    } else if (passwordQuotesDropped(seen.iniBytes)) {
+      hint = "; the Password in app.ini is written between quotes, which the bridge drops: if "
+             "they belong to the password, write it between backticks (Password = `...`)";
+    } else {
+      hint = "; correct User and Password in app.ini; if they are right, the account may "
+             "not log in from this PC (create it for this PC's address) or requires SSL, which "
+             "the bridge does not use (ALTER USER ... REQUIRE NONE)";
+    }
+    report.problem("the server refused the login: " + e.text() + hint);
   } else if (db::isDatabaseDenied(e)) {
     report.problem("the login has no access to the database " + name + ": " + e.text() +
                    "; grant User the rights on " + name + " on the server");
@@ -271,6 +300,27 @@ bool checkServer(db::Engine* engine, const SettingsSeen& seen, Report& report) {
   return false;
 }
 
+// A column as information_schema.COLUMNS describes it.
+struct ColumnSeen {
+  std::string table;
+  std::string column;
+  std::string type;     // DATA_TYPE, lower case
+  std::string charset;  // empty for a column that holds no text
+  size_t length = 0;    // characters; 0 when the type has no such length
+  bool nullable = true;
+  bool hasDefault = true;
+  bool autoIncrement = false;
+  bool generated = false;
+};
+
+// A table or view, with its engine (empty for a view) and whether that
+// engine can roll back.
+struct TableSeen {
+  std::string name;
+  std::string engine;
+  bool rollsBack = false;
+};
+
 // The login and the server as the later findings need them.
 struct ServerSeen {
   std::string version;
@@ -278,29 +328,125 @@ struct ServerSeen {
   Grants grants;
   std::map<std::string, std::string> variables;  // session values by name
   std::set<std::string> missingColumns;          // "table.column"
+  std::vector<TableSeen> tables;
+  std::vector<ColumnSeen> columns;
+  std::vector<std::string> readOnly;  // "read_only = ON": settings that stop this login's writes
+  // Views whose DEFINER account is known not to exist: "view (definer)".
+  std::map<std::string, std::string> viewsWithoutDefiner;
+  // How the server took the procedure's CALL when preparing it: MySQL looks
+  // the procedure up then, MariaDB only when it runs.
+  std::string activeRole;  // CURRENT_ROLE(); empty for none
+  std::string procedureBody;  // empty when this login cannot see it
+  bool callPrepared = false;
+  int callRefusal = 0;  // the error code when it was refused
 };
+
+const TableSeen* findTable(const ServerSeen& seen, std::string_view name) {
+  for (const TableSeen& t : seen.tables) {
+    if (platform::equalsIgnoringAsciiCase(t.name, name)) return &t;
+  }
+  return nullptr;
+}
+
+const ColumnSeen* findColumn(const ServerSeen& seen, std::string_view table,
+                             std::string_view column) {
+  for (const ColumnSeen& c : seen.columns) {
+    if (platform::equalsIgnoringAsciiCase(c.table, table) &&
+        platform::equalsIgnoringAsciiCase(c.column, column)) {
+      return &c;
+    }
+  }
+  return nullptr;
+}
+
+bool isStrict(const ServerSeen& seen) {
+  auto it = seen.variables.find("sql_mode");
+  return it != seen.variables.end() &&
+         (it->second.find("STRICT_TRANS_TABLES") != std::string::npos ||
+          it->second.find("STRICT_ALL_TABLES") != std::string::npos);
+}
 
 bool isMariaDb(const std::string& version) { return version.find("MariaDB") != std::string::npos; }
 
 // Reads the login's grants, with those of its active roles where the
 // server lists them apart (MySQL; MariaDB's own list holds them already).
-Error readGrants(db::Engine& engine, const std::string& version, Grants* grants) {
+Error readGrants(db::Engine& engine, const std::string& version, Grants* grants,
+                 std::string* activeRole) {
   db::QueryResult rows;
   Error e = db::query(engine, "SHOW GRANTS", {}, &rows);
   if (!e.ok()) return e;
   for (size_t i = 0; i < rows.rowCount(); ++i) grants->add(rows.value(i, 0));
-  if (isMariaDb(version)) return Error();
   db::QueryResult roles;
   // Servers without roles refuse the function: the grants above are all.
-  if (!db::query(engine, "SELECT CURRENT_ROLE()", {}, &roles).ok() || roles.rowCount() != 1) {
+  if (!db::query(engine, "SELECT IFNULL(CURRENT_ROLE(), '')", {}, &roles).ok() ||
+      roles.rowCount() != 1) {
     return Error();
   }
   const std::string active = roles.value(0, 0);
   if (active.empty() || active == "NONE") return Error();
+  *activeRole = active;
+  if (isMariaDb(version)) return Error();
   rows = db::QueryResult();
   e = db::query(engine, "SHOW GRANTS FOR CURRENT_USER() USING " + active, {}, &rows);
   if (!e.ok()) return e;
   for (size_t i = 0; i < rows.rowCount(); ++i) grants->add(rows.value(i, 0));
+  return Error();
+}
+
+// The tables of the database and their columns, as the server describes
+// them to this login.
+Error readTables(db::Engine& engine, ServerSeen& seen) {
+  db::QueryResult rows;
+  Error e = db::query(engine, db::kTableEnginesQuery, {}, &rows);
+  if (!e.ok()) return e;
+  for (size_t i = 0; i < rows.rowCount(); ++i) {
+    seen.tables.push_back({rows.value(i, 1), rows.value(i, 2), rows.value(i, 0) == "YES"});
+  }
+  rows = db::QueryResult();
+  if (db::query(engine,
+                "SELECT IFNULL(ROUTINE_DEFINITION, '') FROM information_schema.ROUTINES\n"
+                "WHERE ROUTINE_SCHEMA = DATABASE() AND ROUTINE_NAME = ?",
+                {procedureName()}, &rows)
+          .ok() &&
+      rows.rowCount() == 1) {
+    seen.procedureBody = rows.value(0, 0);
+  }
+  // A view runs with its definer's rights: one whose account is gone fails
+  // every statement that reads it. A login that may not read the accounts
+  // learns nothing here.
+  rows = db::QueryResult();
+  if (db::query(engine,
+                "SELECT v.TABLE_NAME, v.DEFINER FROM information_schema.VIEWS v\n"
+                "WHERE v.TABLE_SCHEMA = DATABASE() AND v.SECURITY_TYPE = 'DEFINER'\n"
+                "AND NOT EXISTS (SELECT 1 FROM mysql.user u\n"
+                "WHERE CONCAT(u.User, '@', u.Host) = v.DEFINER)",
+                {}, &rows)
+          .ok()) {
+    for (size_t i = 0; i < rows.rowCount(); ++i) {
+      seen.viewsWithoutDefiner[rows.value(i, 0)] = rows.value(i, 1);
+    }
+  }
+  rows = db::QueryResult();
+  e = db::query(engine,
+                "SELECT TABLE_NAME, COLUMN_NAME, LOWER(DATA_TYPE), IFNULL(CHARACTER_SET_NAME, ''),\n"
+                "IFNULL(CHARACTER_MAXIMUM_LENGTH, 0), IS_NULLABLE, COLUMN_DEFAULT IS NOT NULL,\n"
+                "LOWER(EXTRA), IFNULL(GENERATION_EXPRESSION, '') <> ''\n"
+                "FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = DATABASE()",
+                {}, &rows);
+  if (!e.ok()) return e;
+  for (size_t i = 0; i < rows.rowCount(); ++i) {
+    ColumnSeen c;
+    c.table = rows.value(i, 0);
+    c.column = rows.value(i, 1);
+    c.type = rows.value(i, 2);
+    c.charset = rows.value(i, 3);
+    c.length = std::strtoull(rows.value(i, 4).c_str(), nullptr, 10);
+    c.nullable = rows.value(i, 5) == "YES";
+    c.hasDefault = rows.value(i, 6) == "1";
+    c.autoIncrement = rows.value(i, 7).find("auto_increment") != std::string::npos;
+    c.generated = rows.value(i, 8) == "1";
+    seen.columns.push_back(std::move(c));
+  }
   return Error();
 }
 
@@ -316,7 +462,7 @@ bool readServer(db::Engine& engine, ServerSeen& seen, Report& report) {
     seen.login = at == std::string::npos
                      ? "'" + user + "'"
                      : "'" + user.substr(0, at) + "'@'" + user.substr(at + 1) + "'";
-    e = readGrants(engine, seen.version, &seen.grants);
+    e = readGrants(engine, seen.version, &seen.grants, &seen.activeRole);
   }
   std::string names;
   for (const HarmfulSetting& h : kHarmfulSettings) names += ",'" + std::string(h.variable) + "'";
@@ -329,7 +475,15 @@ bool readServer(db::Engine& engine, ServerSeen& seen, Report& report) {
   for (size_t i = 0; e.ok() && i < rows.rowCount(); ++i) {
     seen.variables[rows.value(i, 0)] = rows.value(i, 1);
   }
+  if (e.ok()) e = readTables(engine, seen);
   if (!e.ok()) {
+    if (e.code() == kMustChangePassword) {
+      report.problem("the server accepts the login but runs none of its statements until its "
+                     "password is changed (" + e.text() + "): set a new password, ALTER USER " +
+                     (seen.login.empty() ? "<User>" : seen.login) +
+                     " IDENTIFIED BY '...', and write it into app.ini");
+      return false;
+    }
     report.problem("the login's grants and the server's settings cannot be read: " + e.text());
     return false;
   }
@@ -338,31 +492,14 @@ bool readServer(db::Engine& engine, ServerSeen& seen, Report& report) {
 
 // The mapping columns: one finding for all that are missing, and one when
 // getstate could not add them.
-void checkMappingColumns(db::Engine& engine, ServerSeen& seen, Report& report) {
-  db::QueryResult rows;
-  Error e = db::query(engine,
-                      "SELECT TABLE_NAME, COLUMN_NAME FROM information_schema.COLUMNS "
-                      "WHERE TABLE_SCHEMA = DATABASE()",
-                      {}, &rows);
-  if (!e.ok()) {
-    report.problem("the tables of " + setting::DatabaseSetting.Name +
-                   " cannot be looked up: " + e.text());
-    return;
-  }
-  auto has = [&](std::string_view table, std::string_view column) {
-    for (size_t i = 0; i < rows.rowCount(); ++i) {
-      if (platform::equalsIgnoringAsciiCase(rows.value(i, 0), table) &&
-          (column.empty() || platform::equalsIgnoringAsciiCase(rows.value(i, 1), column))) {
-        return true;
-      }
-    }
-    return false;
-  };
+void checkMappingColumns(ServerSeen& seen, Report& report) {
   std::vector<std::string> missing;
   std::vector<std::string> notAlterable;
   for (const schema::MappingColumn& m : schema::kMappingColumns) {
-    // A missing table shows through the statements that use it.
-    if (!has(m.table, {}) || has(m.table, m.column)) continue;
+    // A missing table has its own finding.
+    if (findTable(seen, m.table) == nullptr || findColumn(seen, m.table, m.column) != nullptr) {
+      continue;
+    }
     const std::string name = std::string(m.table) + "." + std::string(m.column);
     missing.push_back(name);
     seen.missingColumns.insert(name);
@@ -389,62 +526,117 @@ void checkMappingColumns(db::Engine& engine, ServerSeen& seen, Report& report) {
   }
 }
 
-struct ActionStatement {
-  std::string label;
-  std::string_view sql;
-};
+// The actions as the dispatcher's table gives them, for the findings.
+std::span<const ActionUse> theActions;
 
-struct ActionStatements {
-  std::string_view action;
-  std::vector<ActionStatement> statements;
-};
-
-ActionStatements importStatements(std::string_view action, std::string_view deleteSql,
-                                  std::string_view stagingSql,
-                                  std::span<const imports::MergeStatement> merges) {
-  ActionStatements a{
-      action, {{"delete of the date's staged rows", deleteSql}, {"staging insert", stagingSql}}};
-  for (size_t i = 0; i < merges.size(); ++i) {
-    a.statements.push_back(
-        {"merge " + std::to_string(i + 1) + ": " + statementLabel(merges[i].sql), merges[i].sql});
+bool isWriting(std::string_view sql) {
+  const std::string label = db::statementLabel(sql);
+  for (std::string_view verb : {"INSERT", "REPLACE", "UPDATE", "DELETE"}) {
+    if (platform::equalsIgnoringAsciiCase(label.substr(0, verb.size()), verb)) return true;
   }
-  return a;
+  return false;
 }
 
-// Every statement of the six data actions. getstate's ALTER statements are
-// left out: its columns are looked up, and its right to ALTER read from the
-// grants.
-std::vector<ActionStatements> statementsOfTheActions() {
-  return {
-      {"getdata", {{"export query", exports::kPenFeedingQuery}}},
-      {"getdatamix", {{"export query", exports::kMixingQuery}}},
-      {"getdataresi", {{"export query", exports::kLeftoverQuery}}},
-      importStatements("senddatarecipe", imports::kRecipeDeleteSql, imports::kRecipeStagingInsert,
-                       imports::recipeMerges()),
-      importStatements("senddatafeed", imports::kFeedDeleteSql, imports::kFeedStagingInsert,
-                       imports::feedMerges()),
-      importStatements("feedgdailycost", imports::kPenGroupDeleteSql,
-                       imports::kPenGroupStagingInsert, imports::penGroupMerges()),
-  };
+void addOnce(std::vector<std::string>& list, const std::string& item) {
+  if (std::find(list.begin(), list.end(), item) == list.end()) list.push_back(item);
 }
 
-// The tables that the imports' statements write into (their INSERT, UPDATE
-// or DELETE target), in the order of the statements.
-std::vector<std::string> tablesTheImportsWrite() {
-  std::vector<std::string> tables;
-  for (const ActionStatements& action : statementsOfTheActions()) {
-    for (const ActionStatement& statement : action.statements) {
-      const std::string label = statementLabel(statement.sql);
-      if (!platform::equalsIgnoringAsciiCase(label.substr(0, 6), "INSERT") &&
-          !platform::equalsIgnoringAsciiCase(label.substr(0, 6), "UPDATE") &&
-          !platform::equalsIgnoringAsciiCase(label.substr(0, 6), "DELETE")) {
-        continue;
-      }
-      const std::string table = label.substr(label.rfind(' ') + 1);
-      if (std::find(tables.begin(), tables.end(), table) == tables.end()) tables.push_back(table);
+// One cause that stands in the way of some actions, reported once with
+// every action it breaks: "<what>, so <actions> fail: <mend>".
+class Causes {
+ public:
+  void add(const std::string& what, const std::string& mend, std::string_view action) {
+    auto it = std::find_if(causes_.begin(), causes_.end(),
+                           [&](const Cause& c) { return c.what == what; });
+    if (it == causes_.end()) it = causes_.insert(causes_.end(), {what, mend, {}});
+    addOnce(it->actions, std::string(action));
+  }
+  void report(Report& report) const {
+    for (const Cause& c : causes_) {
+      report.problem(c.what + ", so " + joined(c.actions) + (c.actions.size() == 1 ? " fails" : " fail") +
+                     ": " + c.mend);
     }
   }
-  return tables;
+
+ private:
+  struct Cause {
+    std::string what;
+    std::string mend;
+    std::vector<std::string> actions;
+  };
+  std::vector<Cause> causes_;
+};
+
+// What a statement stands on that the tables as read show missing: a table
+// it names, a mapping column it uses, a column its INSERT writes. Each
+// becomes a cause of the actions that send the statement; true when there
+// is one, which also explains why the statement cannot be prepared.
+bool findMissingParts(const ServerSeen& seen, std::string_view action,
+                      const ActionStatement& statement, Causes& causes) {
+  const std::string& database = setting::DatabaseSetting.Name;
+  bool missing = false;
+  std::vector<std::string_view> tables = db::statementTables(statement.sql);
+  // The procedure's CALL stands on the tables of its body as well, where
+  // this login can read it; a table the body creates itself is no table
+  // of the database.
+  if (db::statementTarget(statement.sql) == procedureName()) {
+    const std::string_view body = seen.procedureBody;
+    for (std::string_view table : db::statementTables(body)) {
+      if (!db::mentionsWord(body, "CREATE")) tables.push_back(table);
+    }
+  }
+  for (std::string_view table : tables) {
+    if (findTable(seen, table) != nullptr) continue;
+    missing = true;
+    std::string what = "the table " + std::string(table) + " is missing from " + database;
+    causes.add(what, "restore it from the mixing system's database (or its backup)", action);
+    for (const schema::MappingColumn& m : schema::kMappingColumns) {
+      if (platform::equalsIgnoringAsciiCase(m.table, table)) {
+        causes.add(what, "restore it from the mixing system's database (or its backup)",
+                   "getstate");
+      }
+    }
+  }
+  for (std::string_view table : db::statementTables(statement.sql)) {
+    for (const auto& [view, definer] : seen.viewsWithoutDefiner) {
+      if (!platform::equalsIgnoringAsciiCase(view, table)) continue;
+      missing = true;
+      causes.add("the view " + view + " has the DEFINER " + definer +
+                     ", an account that does not exist on this server",
+                 "create that account with SELECT on the tables the view reads, or create the "
+                 "view again from an account that exists",
+                 action);
+    }
+  }
+  for (const std::string& column : seen.missingColumns) {
+    // The mapping columns have their own finding.
+    if (db::mentionsWord(statement.sql, column.substr(column.find('.') + 1))) missing = true;
+  }
+  const std::string_view target = db::statementTarget(statement.sql);
+  if (findTable(seen, target) == nullptr) return missing;
+  for (std::string_view column : db::insertColumns(statement.sql)) {
+    if (findColumn(seen, target, column) != nullptr) continue;
+    missing = true;
+    const std::string name = std::string(target) + "." + std::string(column);
+    if (seen.missingColumns.count(name) != 0) continue;
+    causes.add("the column " + name + " is missing, and the statement " +
+                   db::statementLabel(statement.sql) + " writes it",
+               "add it to " + std::string(target) + " as the mixing system's database defines it",
+               action);
+  }
+  return missing;
+}
+
+// The mend for a right the login lacks: the GRANT, or first making the
+// roles it has been given active at login, where none is.
+std::string grantMend(const ServerSeen& seen, const std::string& grant) {
+  const std::vector<std::string>& roles = seen.grants.roles();
+  if (roles.empty() || !seen.activeRole.empty()) return grant;
+  const std::string activate = isMariaDb(seen.version)
+                                   ? "SET DEFAULT ROLE " + roles.front() + " FOR " + seen.login
+                                   : "SET DEFAULT ROLE ALL TO " + seen.login;
+  return "the login has the role" + std::string(roles.size() == 1 ? " " : "s ") + joined(roles) +
+         ", not active at login: " + activate + " (where the role holds the right), or " + grant;
 }
 
 // A privilege that the server refused while preparing, by table.
@@ -453,64 +645,94 @@ struct Refusal {
   std::vector<std::string> actions;
 };
 
-void addOnce(std::vector<std::string>& list, const std::string& item) {
-  if (std::find(list.begin(), list.end(), item) == list.end()) list.push_back(item);
-}
-
-void checkStatements(db::Engine& engine, const ServerSeen& seen, Report& report) {
+void checkStatements(db::Engine& engine, ServerSeen& seen, Report& report) {
   std::vector<std::pair<std::string, Refusal>> refusals;  // in the order met
-  for (const ActionStatements& action : statementsOfTheActions()) {
+  Causes causes;
+  // The server's refusals that no cause read above explains: each text
+  // once, with the statements it refused.
+  std::vector<std::pair<std::string, std::vector<std::string>>> refused;
+  std::vector<std::string> notes;
+  for (const ActionUse& action : theActions) {
+    if (action.statements.empty()) continue;  // getstate's columns are looked up
     size_t prepared = 0;
     for (const ActionStatement& statement : action.statements) {
+      const bool explained = findMissingParts(seen, action.name, statement, causes);
       Error e = db::prepareStatement(engine, statement.sql);
+      if (db::statementTarget(statement.sql) == procedureName()) {
+        seen.callPrepared = e.ok();
+        seen.callRefusal = e.ok() ? 0 : e.code();
+      }
       if (e.ok()) {
         ++prepared;
         continue;
       }
-      // A missing mapping column has its one finding already.
-      bool waitsForGetstate = false;
-      for (const std::string& column : seen.missingColumns) {
-        const std::string bare = column.substr(column.find('.') + 1);
-        waitsForGetstate = waitsForGetstate || (db::isUnknownColumn(e) &&
-                                                e.text().find(bare + "'") != std::string::npos);
-      }
-      if (waitsForGetstate) continue;
+      if (explained) continue;
       // The procedure has its one finding too. MySQL refuses to prepare a
       // CALL of a procedure that is missing or that the login may not
       // execute; MariaDB finds that out only when the CALL runs.
       if (db::isProcedureRefused(e)) continue;
+      // A server that lets nothing be written has its one finding.
+      if (!seen.readOnly.empty() && isWriting(statement.sql)) continue;
+      const std::string where =
+          "statement of " + std::string(action.name) + " (" + statement.label + ")";
+      if (!statement.counts) {
+        addOnce(notes, where + " cannot be prepared: " + e.text() +
+                           "; its outcome never counts, so the action works without it");
+        continue;
+      }
       std::string privilege, table;
       if (db::isTableAccessDenied(e) && parseAccessDenied(e.text(), &privilege, &table)) {
         auto it = std::find_if(refusals.begin(), refusals.end(),
                                [&](const auto& r) { return r.first == table; });
         if (it == refusals.end()) it = refusals.insert(refusals.end(), {table, Refusal()});
         addOnce(it->second.privileges, privilege);
-        addOnce(it->second.actions, std::string(action.action));
+        addOnce(it->second.actions, std::string(action.name));
         continue;
       }
-      report.problem("statement of " + std::string(action.action) + " (" + statement.label +
-                     ") cannot be prepared: " + e.text());
+      auto it = std::find_if(refused.begin(), refused.end(),
+                             [&](const auto& r) { return r.first == e.text(); });
+      if (it == refused.end()) it = refused.insert(refused.end(), {e.text(), {}});
+      it->second.push_back(std::string(action.name) + " (" + statement.label + ")");
     }
     const size_t total = action.statements.size();
-    report.line("statements of " + std::string(action.action) + ": " +
+    report.line("statements of " + std::string(action.name) + ": " +
                 (prepared == total ? std::to_string(total)
                                    : std::to_string(prepared) + " of " + std::to_string(total)) +
                 " prepared");
+  }
+  for (const std::string& note : notes) report.note(note);
+  causes.report(report);
+  for (const auto& [text, statements] : refused) {
+    report.problem("statement" + std::string(statements.size() == 1 ? "" : "s") + " of " +
+                   joined(statements) + " cannot be prepared: " + text);
   }
   const std::string& name = setting::DatabaseSetting.Name;
   for (const auto& [table, refusal] : refusals) {
     const std::string privileges = joined(refusal.privileges);
     report.problem("this login may not " + privileges + " on " + table + ", which " +
                    joined(refusal.actions) + " need" + (refusal.actions.size() == 1 ? "s" : "") +
-                   ": GRANT " + privileges + " ON " + name + "." + table + " TO " + seen.login);
+                   ": " + grantMend(seen, "GRANT " + privileges + " ON " + name + "." + table +
+                                              " TO " + seen.login));
   }
+}
+
+// Whether the working date's text ("2021-01-05") passes unchanged into an
+// argument of this type (DATA_TYPE) and length.
+bool takesDateText(std::string_view type, size_t length) {
+  for (std::string_view t : {"date", "datetime", "timestamp"}) {
+    if (type == t) return true;
+  }
+  for (std::string_view t : {"char", "varchar", "tinytext", "text", "mediumtext", "longtext"}) {
+    if (type == t) return length >= 10;
+  }
+  return false;
 }
 
 void checkProcedure(db::Engine& engine, const ServerSeen& seen, Report& report) {
   const std::string procedure = procedureName();
   const std::string& database = setting::DatabaseSetting.Name;
-  const std::string grant =
-      "GRANT EXECUTE ON PROCEDURE " + database + "." + procedure + " TO " + seen.login;
+  const std::string grant = grantMend(
+      seen, "GRANT EXECUTE ON PROCEDURE " + database + "." + procedure + " TO " + seen.login);
   const bool executable = seen.grants.onRoutine("EXECUTE", database, procedure);
   db::QueryResult rows;
   Error e = db::query(engine, kProcedureQuery, {procedure}, &rows);
@@ -520,103 +742,247 @@ void checkProcedure(db::Engine& engine, const ServerSeen& seen, Report& report) 
   }
   const size_t count = rows.rowCount();
   if (count == 0) {
-    // The server hides a routine from a login without rights on it.
-    report.problem(executable
-                       ? "procedure " + procedure + " does not exist in " + database +
-                             ": senddatafeed calls it; install it with the mixing system's database"
-                       : "procedure " + procedure + " is not executable by this login, which " +
-                             "therefore cannot see whether it is installed: senddatafeed calls " +
-                             "it: " + grant);
+    // The server hides a routine from a login without rights on it (MySQL
+    // also from one that has them only through a role), so an empty answer
+    // alone never means that it is missing. MySQL's preparing of the CALL
+    // says more: it looks the procedure up with every right the login holds.
+    if (!isMariaDb(seen.version) && seen.callPrepared) {
+      report.line("procedure " + procedure + ": present and executable (its arguments are " +
+                  "hidden from this login)");
+    } else if (seen.callRefusal == kProcedureMissing || (isMariaDb(seen.version) && executable)) {
+      report.problem("procedure " + procedure + " does not exist in " + database +
+                     ", so senddatafeed fails: install it with the mixing system's database");
+    } else {
+      report.problem("procedure " + procedure + " cannot be seen or run by this login, so "
+                     "senddatafeed fails: " + grant);
+    }
     return;
   }
   const size_t arguments = count == 1 && rows.value(0, 0).empty() ? 0 : count;
   if (arguments != 1) {
     report.problem("procedure " + procedure + " takes " + std::to_string(arguments) +
-                   " arguments: senddatafeed calls it with one, the working date; install "
-                   "the version of the mixing system's database that takes one");
+                   " arguments, so senddatafeed, which calls it with one, the working date, "
+                   "fails: install the version of the mixing system's database that takes one");
     return;
   }
-  if (rows.value(0, 0) != "IN") {
-    report.problem("procedure " + procedure + " has an " + rows.value(0, 0) +
-                   " argument: senddatafeed passes the working date in; install the version "
-                   "that takes an IN argument");
+  // An INOUT argument takes the date as well as an IN one.
+  if (rows.value(0, 0) == "OUT") {
+    report.problem("procedure " + procedure + " has an OUT argument, so senddatafeed, which "
+                   "passes the working date in, fails: install the version that takes an IN "
+                   "argument");
     return;
   }
-  if (!executable) {
+  const std::string& type = rows.value(0, 3);
+  if (!takesDateText(type, std::strtoull(rows.value(0, 4).c_str(), nullptr, 10))) {
+    report.problem("procedure " + procedure + " takes its argument as " + rows.value(0, 5) +
+                   ", which does not hold the working date's text (YYYY-MM-DD), so senddatafeed "
+                   "fails: install the version whose argument is a text or a DATE");
+    return;
+  }
+  if (!executable && !seen.callPrepared) {
     report.problem("procedure " + procedure +
-                   " is present but not executable by this login: senddatafeed calls it: " + grant);
+                   " is present but not executable by this login, so senddatafeed fails: " + grant);
     return;
   }
   report.line("procedure " + procedure + ": present, 1 argument");
   // A procedure runs with its definer's rights: an account that is gone
-  // fails every call.
+  // fails every call. Only an answer that the account is missing counts;
+  // a login that may not read the accounts has nothing to mend here.
   const std::string& definer = rows.value(0, 1);
   const size_t at = definer.rfind('@');
   if (rows.value(0, 2) != "DEFINER" || at == std::string::npos) return;
   db::QueryResult accounts;
   e = db::query(engine, "SELECT COUNT(*) FROM mysql.user WHERE User = ? AND Host = ?",
                 {definer.substr(0, at), definer.substr(at + 1)}, &accounts);
-  if (!e.ok() || accounts.rowCount() != 1) {
-    report.note("the DEFINER of procedure " + procedure + ", " + definer +
-                ", cannot be looked up by this login: the account must exist for "
-                "senddatafeed's call to work");
-  } else if (accounts.value(0, 0) == "0") {
+  if (e.ok() && accounts.rowCount() == 1 && accounts.value(0, 0) == "0") {
     report.problem("procedure " + procedure + " has the DEFINER " + definer +
-                   ", an account that does not exist on this server, so every call fails: "
-                   "create that account, or install the procedure again from one that exists");
+                   ", an account that does not exist on this server, so senddatafeed fails: "
+                   "create that account with EXECUTE on the procedure and the rights its body "
+                   "uses (SELECT, INSERT, UPDATE and DELETE on the tables it works on), or "
+                   "install the procedure again from an account that has them");
   }
 }
 
-// The staging columns that a value of the bridge's own making does not fit:
-// the working date, the time written for an empty date field, the "0" of an
-// empty number have lengths fixed by their form, where a record's own
-// values have none the bridge could know. The farm's other lengths are its
-// own choice.
+// Character sets that hold the Chinese texts the bridge writes and compares.
+bool holdsChinese(std::string_view charset) {
+  for (std::string_view c : {"utf8", "utf8mb3", "utf8mb4", "utf16", "utf16le", "utf32", "ucs2",
+                             "gbk", "gb2312", "gb18030"}) {
+    if (charset == c) return true;
+  }
+  return false;
+}
+
+bool isAscii(std::string_view text) {
+  return std::all_of(text.begin(), text.end(),
+                     [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+size_t characters(std::string_view utf8) {
+  return static_cast<size_t>(std::count_if(utf8.begin(), utf8.end(), [](char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  }));
+}
+
+bool isDateType(std::string_view type) {
+  for (std::string_view t : {"date", "datetime", "timestamp", "time", "year"}) {
+    if (type == t) return true;
+  }
+  return false;
+}
+
+// The values of the bridge's own making that a staging INSERT writes, by
+// column: the working date, the time written for an empty date field, the
+// "0" of an empty number. A record's own values have no length or form the
+// bridge could know; the farm's choices for them are its own.
 template <typename Record>
-void findShortStagingColumns(std::string_view stagingSql, const db::QueryResult& textColumns,
-                             std::vector<std::string>& found) {
-  const std::string label = statementLabel(stagingSql);
-  const std::string table = label.substr(label.rfind(' ') + 1);
+std::vector<std::pair<std::string_view, std::string>> ownStagingValues(std::string_view sql) {
+  std::vector<std::pair<std::string_view, std::string>> values;
   const std::vector<std::string> args = imports::stagingArgs<Record>("2000-01-01", Record{});
   size_t arg = 0;
-  for (std::string_view column : imports::insertColumns(stagingSql)) {
-    if (column == "getTime") continue;  // NOW(), no argument
+  const std::vector<std::string_view> columns = db::insertColumns(sql);
+  const std::vector<std::string_view> items = db::insertValues(sql);
+  for (size_t i = 0; i < columns.size() && i < items.size(); ++i) {
+    if (items[i] != "?") continue;  // NOW()
     if (arg >= args.size()) break;
-    const std::string& value = args[arg++];
-    for (size_t i = 0; i < textColumns.rowCount(); ++i) {
-      const size_t length = std::strtoull(textColumns.value(i, 2).c_str(), nullptr, 10);
-      if (platform::equalsIgnoringAsciiCase(textColumns.value(i, 0), table) &&
-          platform::equalsIgnoringAsciiCase(textColumns.value(i, 1), column) &&
-          length < value.size()) {
-        found.push_back(table + "." + std::string(column) + " holds " + std::to_string(length) +
-                        " characters, the bridge writes " + std::to_string(value.size()));
-      }
+    if (!args[arg].empty()) values.push_back({columns[i], args[arg]});
+    ++arg;
+  }
+  return values;
+}
+
+struct ShapeFinding {
+  std::string what;
+  std::string mend;
+};
+
+// What the INSERT `sql` of `action` needs of its table's columns, in the
+// server's own description of them: every column it leaves out takes a
+// default, none it writes is generated, and the values the bridge writes
+// itself fit.
+void findInsertShape(const ServerSeen& seen, std::string_view action, std::string_view sql,
+                     const std::vector<std::pair<std::string_view, std::string>>& ownValues,
+                     Causes& causes) {
+  const std::string table(db::statementTarget(sql));
+  if (findTable(seen, table) == nullptr) return;
+  const std::string label = db::statementLabel(sql);
+  const std::vector<std::string_view> columns = db::insertColumns(sql);
+  const std::vector<std::string_view> items = db::insertValues(sql);
+  const bool strict = isStrict(seen);
+  auto written = [&](std::string_view column) {
+    return std::any_of(columns.begin(), columns.end(), [&](std::string_view c) {
+      return platform::equalsIgnoringAsciiCase(c, column);
+    });
+  };
+  const bool staging = !ownValues.empty();
+  for (const ColumnSeen& c : seen.columns) {
+    if (!platform::equalsIgnoringAsciiCase(c.table, table)) continue;
+    const std::string name = table + "." + c.column;
+    if (staging && platform::equalsIgnoringAsciiCase(c.column, "id") && !c.autoIncrement) {
+      causes.add("the staging column " + name + " does not number new rows (no AUTO_INCREMENT)",
+                 "ALTER TABLE " + table + " MODIFY " + c.column + " INT NOT NULL AUTO_INCREMENT",
+                 action);
+      continue;
     }
+    if (written(c.column)) {
+      if (c.generated) {
+        causes.add("the column " + name + " is generated, and " + label + " writes it",
+                   "make it an ordinary column (ALTER TABLE " + table + " MODIFY " + c.column +
+                       " <its type>)",
+                   action);
+      }
+      continue;
+    }
+    if (strict && !c.nullable && !c.hasDefault && !c.autoIncrement && !c.generated) {
+      causes.add("the column " + name + " is NOT NULL without a default, and " + label +
+                     " leaves it out",
+                 "give it a default (ALTER TABLE " + table + " ALTER " + c.column +
+                     " SET DEFAULT ...) or let it be NULL",
+                 action);
+    }
+  }
+  auto fits = [&](std::string_view column, const std::string& value, bool literal) {
+    const ColumnSeen* c = findColumn(seen, table, column);
+    if (c == nullptr) return;
+    const std::string name = table + "." + c->column;
+    if (!isAscii(value) && !c->charset.empty() && !holdsChinese(c->charset)) {
+      causes.add("the column " + name + " is in the character set " + c->charset +
+                     ", which cannot hold the text " + value + " that " + label + " writes",
+                 "ALTER TABLE " + table + " CONVERT TO CHARACTER SET utf8mb4", action);
+    } else if (c->length != 0 && characters(value) > c->length) {
+      causes.add("the column " + name + " holds " + std::to_string(c->length) +
+                     " characters, and " + label + " writes " + std::to_string(characters(value)) +
+                     " (" + value + ")",
+                 "widen it (ALTER TABLE " + table + " MODIFY " + c->column + " VARCHAR(" +
+                     std::to_string(characters(value)) + ") or more)",
+                 action);
+    } else if (!literal && strict && value == "0" && isDateType(c->type)) {
+      causes.add("the column " + name + " is a " + c->type + ", and " + label +
+                     " writes 0 into it for an empty number, which the server refuses",
+                 "make it a number column, as the exchange file's field is (ALTER TABLE " +
+                     table + " MODIFY " + c->column + " DECIMAL(18,4))",
+                 action);
+    }
+  };
+  for (size_t i = 0; i < columns.size() && i < items.size(); ++i) {
+    std::string text;
+    if (db::sqlTextLiteral(items[i], &text)) fits(columns[i], text, true);
+  }
+  for (const auto& [column, value] : ownValues) fits(column, value, false);
+}
+
+// Tables whose text columns a statement compares with a Chinese text of its
+// own must hold Chinese too, or the server refuses the comparison.
+void findComparedCharsets(const ServerSeen& seen, std::string_view action, std::string_view sql,
+                          Causes& causes) {
+  bool chinese = false;
+  for (size_t at = sql.find('\''); at != std::string_view::npos && !chinese;) {
+    const size_t end = sql.find('\'', at + 1);
+    if (end == std::string_view::npos) break;
+    chinese = !isAscii(sql.substr(at + 1, end - at - 1));
+    at = sql.find('\'', end + 1);
+  }
+  if (!chinese) return;
+  for (std::string_view table : db::statementTables(sql)) {
+    std::vector<std::string> columns;
+    std::string charset;
+    for (const ColumnSeen& c : seen.columns) {
+      if (!platform::equalsIgnoringAsciiCase(c.table, table) || c.charset.empty() ||
+          holdsChinese(c.charset) || !db::mentionsWord(sql, c.column)) {
+        continue;
+      }
+      columns.push_back(c.column);
+      charset = c.charset;
+    }
+    if (columns.empty()) continue;
+    causes.add("the table " + std::string(table) + " keeps " + joined(columns) + " in " + charset +
+                   ", which cannot hold or be compared with the bridge's Chinese texts",
+               "ALTER TABLE " + std::string(table) + " CONVERT TO CHARACTER SET utf8mb4", action);
   }
 }
 
-void checkStagingLengths(db::Engine& engine, Report& report) {
-  db::QueryResult columns;
-  Error e = db::query(engine,
-                      "SELECT TABLE_NAME, COLUMN_NAME, CHARACTER_MAXIMUM_LENGTH\n"
-                      "FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = DATABASE()\n"
-                      "AND DATA_TYPE IN ('char', 'varchar')",
-                      {}, &columns);
-  if (!e.ok()) {
-    report.problem("the staging columns cannot be looked up: " + e.text());
-    return;
+template <typename Record>
+void findStagingShape(const ServerSeen& seen, std::string_view action, std::string_view sql,
+                      Causes& causes) {
+  findInsertShape(seen, action, sql, ownStagingValues<Record>(sql), causes);
+}
+
+void checkTableShapes(const ServerSeen& seen, Report& report) {
+  Causes causes;
+  findStagingShape<exchange::Vdl_senddatarecipe>(seen, "senddatarecipe",
+                                                 imports::kRecipeStagingInsert, causes);
+  findStagingShape<exchange::Vdl_senddatafeed>(seen, "senddatafeed", imports::kFeedStagingInsert,
+                                               causes);
+  findStagingShape<exchange::Vdl_feedgdailycost>(seen, "feedgdailycost",
+                                                 imports::kPenGroupStagingInsert, causes);
+  for (const ActionUse& action : theActions) {
+    for (const ActionStatement& statement : action.statements) {
+      if (!statement.counts) continue;
+      findComparedCharsets(seen, action.name, statement.sql, causes);
+      if (statement.label == "staging insert" || db::insertColumns(statement.sql).empty()) continue;
+      findInsertShape(seen, action.name, statement.sql, {}, causes);
+    }
   }
-  std::vector<std::string> found;
-  findShortStagingColumns<exchange::Vdl_senddatarecipe>(imports::kRecipeStagingInsert, columns,
-                                                        found);
-  findShortStagingColumns<exchange::Vdl_senddatafeed>(imports::kFeedStagingInsert, columns, found);
-  findShortStagingColumns<exchange::Vdl_feedgdailycost>(imports::kPenGroupStagingInsert, columns,
-                                                        found);
-  if (found.empty()) return;
-  report.problem(
-      "staging columns too short for the values the bridge writes itself (the "
-      "working date, the time of an empty date, 0 for an empty number): " +
-      joined(found, "; ") + ": widen them");
+  causes.report(report);
 }
 
 // Whether read_only spares this login: MySQL and older MariaDB let SUPER
@@ -624,7 +990,10 @@ void checkStagingLengths(db::Engine& engine, Report& report) {
 // CONNECTION_ADMIN.
 bool writesDespiteReadOnly(const ServerSeen& seen) {
   const Grants& g = seen.grants;
-  if (g.global("READ ONLY ADMIN") || g.global("CONNECTION_ADMIN")) return true;
+  // MariaDB's SHOW GRANTS writes the privilege READ_ONLY ADMIN.
+  if (g.global("READ ONLY ADMIN") || g.global("READ_ONLY ADMIN") || g.global("CONNECTION_ADMIN")) {
+    return true;
+  }
   if (!g.global("SUPER")) return false;
   if (!isMariaDb(seen.version)) return true;
   const int major = std::atoi(seen.version.c_str());
@@ -633,14 +1002,18 @@ bool writesDespiteReadOnly(const ServerSeen& seen) {
   return major < 10 || (major == 10 && minor < 11);
 }
 
-void checkWrites(const ServerSeen& seen, Report& report) {
-  std::vector<std::string> readOnly;
+// The settings that stop this login's writes.
+void findReadOnly(ServerSeen& seen) {
   for (std::string_view name : kReadOnlySettings) {
     auto it = seen.variables.find(std::string(name));
     if (it == seen.variables.end() || !isOn(it->second)) continue;
     if (name == "read_only" && writesDespiteReadOnly(seen)) continue;
-    readOnly.push_back(std::string(name) + " = " + it->second);
+    seen.readOnly.push_back(std::string(name) + " = " + it->second);
   }
+}
+
+void checkWrites(const ServerSeen& seen, Report& report) {
+  const std::vector<std::string>& readOnly = seen.readOnly;
   if (!readOnly.empty()) {
     report.problem("the server does not let this login write (" + joined(readOnly) +
                    "), so senddatarecipe, senddatafeed and feedgdailycost fail" +
@@ -658,27 +1031,31 @@ void checkWrites(const ServerSeen& seen, Report& report) {
 
 // Tables that cannot roll back still take every statement, but an import
 // that fails half way leaves what it wrote so far: worth knowing, not a
-// reason to fail the check.
-void checkEngines(db::Engine& engine, Report& report) {
-  db::QueryResult rows;
-  Error e = db::query(engine,
-                      "SELECT t.TABLE_NAME, t.ENGINE FROM information_schema.TABLES t\n"
-                      "JOIN information_schema.ENGINES e ON e.ENGINE = t.ENGINE\n"
-                      "WHERE t.TABLE_SCHEMA = DATABASE() AND e.TRANSACTIONS <> 'YES'",
-                      {}, &rows);
-  if (!e.ok()) {
-    report.problem("the tables' engines cannot be looked up: " + e.text());
-    return;
-  }
+// reason to fail the check. Engines that keep nothing (BLACKHOLE) or cannot
+// update or delete (ARCHIVE) fail the imports.
+void checkEngines(const ServerSeen& seen, Report& report) {
   std::vector<std::string> found;
-  const std::vector<std::string> written = tablesTheImportsWrite();
-  for (const std::string& table : written) {
-    for (size_t i = 0; i < rows.rowCount(); ++i) {
-      if (platform::equalsIgnoringAsciiCase(rows.value(i, 0), table)) {
-        found.push_back(table + " (" + rows.value(i, 1) + ")");
+  Causes causes;
+  for (const ActionUse& action : theActions) {
+    for (const ActionStatement& statement : action.statements) {
+      if (!isWriting(statement.sql)) continue;
+      const TableSeen* t = findTable(seen, db::statementTarget(statement.sql));
+      if (t == nullptr || t->engine.empty()) continue;
+      const std::string engine = platform::lowerCase(t->engine);
+      if (engine == "blackhole") {
+        causes.add("the table " + t->name + " is of the engine BLACKHOLE, which keeps nothing "
+                   "written into it",
+                   "ALTER TABLE " + t->name + " ENGINE=InnoDB", action.name);
+      } else if (engine == "archive") {
+        causes.add("the table " + t->name + " is of the engine ARCHIVE, which cannot update or "
+                   "delete rows (a day imported again fails)",
+                   "ALTER TABLE " + t->name + " ENGINE=InnoDB", action.name);
+      } else if (!t->rollsBack) {
+        addOnce(found, t->name + " (" + t->engine + ")");
       }
     }
   }
+  causes.report(report);
   if (found.empty()) return;
   report.note("the imports write into tables that cannot roll back: " + joined(found) +
               "; they work, but an import that fails half way leaves what it wrote so far "
@@ -740,28 +1117,48 @@ void checkServerSettings(db::Engine& engine, Report& report) {
   if (serverOffset != pcOffset) {
     report.note("the server's time zone is " + utcOffsetText(serverOffset) + ", this PC's " +
                 utcOffsetText(pcOffset) +
-                ": staged rows get the server's time (getTime), the exchange files and other "
-                "values this PC's");
+                ": the server's clock gives the staged rows' getTime and the exports' FDate; "
+                "this PC's clock gives the working date when -d is missing, the time written "
+                "for an empty date field of an import and the log lines' times");
   }
 }
 
 }  // namespace
 
-Error check(std::string_view version) {
+std::vector<ActionStatement> exportStatements(std::string_view query) {
+  return {{"export query", query}};
+}
+
+std::vector<ActionStatement> importStatements(std::string_view deleteSql,
+                                              std::string_view stagingSql,
+                                              std::span<const imports::MergeStatement> merges) {
+  std::vector<ActionStatement> statements = {{"delete of the date's staged rows", deleteSql},
+                                             {"staging insert", stagingSql}};
+  for (size_t i = 0; i < merges.size(); ++i) {
+    statements.push_back({"merge " + std::to_string(i + 1) + ": " +
+                              db::statementLabel(merges[i].sql),
+                          merges[i].sql, !merges[i].failMessage.empty()});
+  }
+  return statements;
+}
+
+Error check(std::string_view version, std::span<const ActionUse> actions) {
+  theActions = actions;
   Report report;
   const SettingsSeen settings = checkSettings(version, report);
   db::Engine* engine = db::engine();
   if (checkServer(engine, settings, report)) {
     ServerSeen server;
     if (readServer(*engine, server, report)) {
-      checkMappingColumns(*engine, server, report);
+      findReadOnly(server);
+      checkMappingColumns(server, report);
       checkStatements(*engine, server, report);
       checkProcedure(*engine, server, report);
       checkWrites(server, report);
+      checkTableShapes(server, report);
+      checkEngines(server, report);
+      checkServerSettings(*engine, report);
     }
-    checkStagingLengths(*engine, report);
-    checkEngines(*engine, report);
-    checkServerSettings(*engine, report);
   }
   const int n = report.problems();
   if (n == 0) return Error();

@@ -128,36 +128,6 @@ int64_t civilSeconds(int year, int month, int day, int hour, int minute, int sec
   return days * 86400 + hour * 3600 + minute * 60 + second;
 }
 
-std::string statementLabel(std::string_view sql) {
-  std::vector<std::string_view> words;
-  size_t at = 0;
-  while (words.size() < 3) {
-    at = sql.find_first_not_of(" \t\r\n", at);
-    if (at == std::string_view::npos) break;
-    size_t end = sql.find_first_of(" \t\r\n(", at);
-    if (end == std::string_view::npos) end = sql.size();
-    if (end == at) break;  // a "(" right after the name ends the label
-    words.push_back(sql.substr(at, end - at));
-    if (end < sql.size() && sql[end] == '(') break;
-    at = end;
-  }
-  // One word for the verb, one more after INTO or FROM, then the name.
-  size_t count = words.size();
-  if (count >= 2) {
-    count = platform::equalsIgnoringAsciiCase(words[1], "INTO") ||
-                    platform::equalsIgnoringAsciiCase(words[1], "FROM")
-                ? 3
-                : 2;
-    count = std::min(count, words.size());
-  }
-  std::string label;
-  for (size_t i = 0; i < count; ++i) {
-    if (i > 0) label.push_back(' ');
-    label.append(words[i]);
-  }
-  return label;
-}
-
 std::string_view fixedSettingNamedBy(std::string_view key) {
   static constexpr struct {
     std::string_view key;
@@ -244,9 +214,13 @@ bool matchesPattern(std::string_view pattern, std::string_view name) {
 
 }  // namespace
 
-bool passwordCutAtComment(std::string_view bytes) {
+namespace {
+
+// The value of the last Password line of the section [database], as
+// written (blanks at both ends removed); empty when there is none.
+std::string_view lastPasswordValue(std::string_view bytes) {
   bool inDatabase = false;
-  bool cut = false;
+  std::string_view found;
   size_t at = 0;
   while (at < bytes.size()) {
     size_t end = bytes.find('\n', at);
@@ -264,12 +238,23 @@ bool passwordCutAtComment(std::string_view bytes) {
         trimBlanks(line.substr(0, separator)) != "Password") {
       continue;
     }
-    // The last Password line is the one the reader keeps.
-    const std::string_view value = trimBlanks(line.substr(separator + 1));
-    cut = !value.empty() && value[0] != '`' && value.substr(0, 3) != "\"\"\"" &&
-          value.find_first_of("#;") != std::string_view::npos;
+    found = trimBlanks(line.substr(separator + 1));
   }
-  return cut;
+  return found;
+}
+
+}  // namespace
+
+bool passwordQuotesDropped(std::string_view bytes) {
+  const std::string_view value = lastPasswordValue(bytes);
+  if (value.size() < 2 || value.substr(0, 3) == "\"\"\"") return false;
+  return (value.front() == '"' || value.front() == '\'') && value.back() == value.front();
+}
+
+bool passwordCutAtComment(std::string_view bytes) {
+  const std::string_view value = lastPasswordValue(bytes);
+  return !value.empty() && value[0] != '`' && value.substr(0, 3) != "\"\"\"" &&
+         value.find_first_of("#;") != std::string_view::npos;
 }
 
 bool parseAccessDenied(std::string_view message, std::string* privilege, std::string* table) {
@@ -294,13 +279,30 @@ bool parseAccessDenied(std::string_view message, std::string* privilege, std::st
 
 void Grants::add(std::string_view line) {
   line = trimBlanks(line);
-  if (!platform::equalsIgnoringAsciiCase(line.substr(0, 6), "GRANT ")) return;
-  const size_t to = findOutside(line, " TO ");
+  // MySQL's partial revokes: "REVOKE ALTER ON `db`.* FROM ..." takes a
+  // global privilege away on one database.
+  const bool revoke = platform::equalsIgnoringAsciiCase(line.substr(0, 7), "REVOKE ");
+  if (!revoke && !platform::equalsIgnoringAsciiCase(line.substr(0, 6), "GRANT ")) return;
+  const size_t verbEnd = revoke ? 7 : 6;
+  const size_t to = findOutside(line, revoke ? " FROM " : " TO ");
   if (to == std::string_view::npos) return;
   const size_t on = findOutside(line.substr(0, to), " ON ");
-  if (on == std::string_view::npos) return;  // GRANT `role` TO ...
+  if (on == std::string_view::npos) {
+    // GRANT `role` TO ...: the roles this login may take.
+    if (revoke) return;
+    const std::string_view named = line.substr(verbEnd, to - verbEnd);
+    for (size_t start = 0; start <= named.size();) {
+      size_t comma = findOutside(named, ",", start);
+      if (comma == std::string_view::npos) comma = named.size();
+      const std::string role(trimBlanks(named.substr(start, comma - start)));
+      if (!role.empty()) roles_.push_back(role);
+      start = comma + 1;
+    }
+    return;
+  }
   Grant grant;
-  std::string_view privileges = line.substr(6, on - 6);
+  grant.revoked = revoke;
+  std::string_view privileges = line.substr(verbEnd, on - verbEnd);
   for (size_t start = 0; start <= privileges.size();) {
     size_t comma = findOutside(privileges, ",", start);
     if (comma == std::string_view::npos) comma = privileges.size();
@@ -335,7 +337,20 @@ void Grants::add(std::string_view line) {
 
 bool Grants::holds(std::string_view privilege, Level level, std::string_view database,
                    std::string_view object) const {
+  auto named = [&](const Grant& g) {
+    for (const std::string& p : g.privileges) {
+      if (p == privilege || p == "ALL") return true;
+    }
+    return false;
+  };
+  bool revokedHere = false;
   for (const Grant& g : grants_) {
+    revokedHere = revokedHere || (g.revoked && g.level == Level::kDatabase &&
+                                  level != Level::kGlobal && matchesPattern(g.database, database) &&
+                                  named(g));
+  }
+  for (const Grant& g : grants_) {
+    if (g.revoked || (revokedHere && g.level == Level::kGlobal)) continue;
     bool covers = false;
     switch (g.level) {
       case Level::kGlobal:

@@ -46,11 +46,6 @@ std::string utcOffsetText(int minutes);
 // Seconds since 1970-01-01 00:00:00 of a wall-clock date and time.
 int64_t civilSeconds(int year, int month, int day, int hour, int minute, int second);
 
-// A short name of a statement for a finding: its first words up to the
-// table or procedure it names ("INSERT INTO feed", "UPDATE feedtemplet",
-// "call vdl_synfeeddata").
-std::string statementLabel(std::string_view sql);
-
 // What the bridge uses in place of an unknown key that names something it
 // takes from elsewhere: "port" for a port key (Port, DBPort), "database"
 // for a database name key (Database, DBName, Schema); empty for any other
@@ -62,6 +57,10 @@ std::string_view fixedSettingNamedBy(std::string_view key);
 // cut off there as a comment: only a value between backticks (or three
 // double quotes) keeps them.
 bool passwordCutAtComment(std::string_view iniBytes);
+
+// Whether the last Password line of the section [database] holds a plain
+// value between single or double quotes, which the reader drops.
+bool passwordQuotesDropped(std::string_view iniBytes);
 
 // The privilege and the table that a server's refusal of a statement names:
 // "DELETE command denied to user 'u'@'h' for table `db`.`t`" (older servers
@@ -75,10 +74,15 @@ bool parseAccessDenied(std::string_view message, std::string* privilege, std::st
 // stores them.
 class Grants {
  public:
-  // Takes one line of SHOW GRANTS. Lines that grant roles or proxies give
-  // nothing here (the server lists an active role's own grants separately);
-  // column privileges ("SELECT (`a`)") give no privilege on the table.
+  // Takes one line of SHOW GRANTS. A line that grants roles adds them to
+  // roles() (the server lists an active role's own grants separately); a
+  // partial revoke (REVOKE ... ON `db`.*) takes a global privilege away on
+  // that database; column privileges ("SELECT (`a`)") give no privilege on
+  // the table.
   void add(std::string_view line);
+
+  // The roles granted to the login, as SHOW GRANTS names them ("`r`@`%`").
+  const std::vector<std::string>& roles() const { return roles_; }
 
   // Whether `privilege` ("ALTER", "READ ONLY ADMIN") is held for every
   // database.
@@ -98,11 +102,13 @@ class Grants {
     std::vector<std::string> privileges;  // upper case; "ALL" for ALL PRIVILEGES
     std::string database;                 // a pattern at the database level
     std::string object;                   // table or routine name
+    bool revoked = false;                 // a partial revoke of a global privilege
   };
   bool holds(std::string_view privilege, Level level, std::string_view database,
              std::string_view object) const;
 
   std::vector<Grant> grants_;
+  std::vector<std::string> roles_;
 };
 
 }  // namespace feedbridge::check

@@ -121,24 +121,6 @@ TEST(FindingsTest, CivilSeconds) {
   EXPECT_EQ(-86400, civilSeconds(1969, 12, 31, 0, 0, 0));
 }
 
-TEST(FindingsTest, StatementLabel) {
-  static const struct {
-    const char* sql;
-    const char* label;
-  } kCases[] = {
-      {"UPDATE feed\nJOIN vdl_senddatarecipe xf ON x", "UPDATE feed"},
-      {"UPDATE feedtemplet SET TNAME=CONCAT(LEFT(TNAME,4),'_del')", "UPDATE feedtemplet"},
-      {"INSERT INTO feed(feedcode,FNAME)\nSELECT", "INSERT INTO feed"},
-      {"INSERT INTO feedp (BNAME,vdlFeedpName)", "INSERT INTO feedp"},
-      {"DELETE ftdetail\nFROM feedtemplet", "DELETE ftdetail"},
-      {"delete from vdl_senddatafeed where getDate = ?", "delete from vdl_senddatafeed"},
-      {"call vdl_synfeeddata(?)", "call vdl_synfeeddata"},
-      {"\n\tSELECT 1", "SELECT 1"},
-      {"", ""},
-  };
-  for (const auto& c : kCases) EXPECT_EQ(c.label, statementLabel(c.sql)) << c.sql;
-}
-
 TEST(FindingsTest, FixedSettingNamedBy) {
   static const struct {
     const char* key;
@@ -214,6 +196,22 @@ TEST(FindingsTest, GrantsOnTablesAndRoutines) {
        true},
       {{"GRANT ALL PRIVILEGES ON *.* TO `u`@`%`"}, "EXECUTE", "", "vdl_synfeeddata", true},
       {{"GRANT ALL PRIVILEGES ON *.* TO `u`@`%`"}, "READ ONLY ADMIN", "", "", true},
+      // MySQL's partial revoke takes a global privilege away on one database.
+      {{"GRANT SELECT, ALTER ON *.* TO `u`@`%`", "REVOKE ALTER ON `feedhall2`.* FROM `u`@`%`"},
+       "ALTER",
+       "feed",
+       "",
+       false},
+      {{"GRANT SELECT, ALTER ON *.* TO `u`@`%`", "REVOKE ALTER ON `feedhall2`.* FROM `u`@`%`"},
+       "SELECT",
+       "feed",
+       "",
+       true},
+      {{"GRANT ALTER ON *.* TO `u`@`%`", "REVOKE ALTER ON `other`.* FROM `u`@`%`"},
+       "ALTER",
+       "feed",
+       "",
+       true},
       {{"GRANT USAGE ON *.* TO `u`@`%`", "GRANT SELECT ON `feedhall2`.* TO `u`@`%`"},
        "ALTER",
        "feed",
@@ -265,6 +263,22 @@ TEST(FindingsTest, GrantsOnTablesAndRoutines) {
     EXPECT_EQ(c.held, held) << c.lines.front() << " / " << c.privilege << " " << c.table
                             << c.routine;
   }
+}
+
+TEST(FindingsTest, GrantedRoles) {
+  Grants grants;
+  grants.add("GRANT USAGE ON *.* TO `u`@`%`");
+  grants.add("GRANT `r1`@`%`,`r2`@`%` TO `u`@`%`");
+  grants.add("GRANT `r3` TO `u`@`%`");
+  EXPECT_EQ((std::vector<std::string>{"`r1`@`%`", "`r2`@`%`", "`r3`"}), grants.roles());
+}
+
+TEST(FindingsTest, PasswordQuotesDropped) {
+  EXPECT_TRUE(passwordQuotesDropped("[database]\nPassword = \"farm\"\n"));
+  EXPECT_TRUE(passwordQuotesDropped("[database]\nPassword='farm'"));
+  EXPECT_FALSE(passwordQuotesDropped("[database]\nPassword = farm\n"));
+  EXPECT_FALSE(passwordQuotesDropped("[database]\nPassword = `\"farm\"`\n"));
+  EXPECT_FALSE(passwordQuotesDropped("[other]\nPassword = \"farm\"\n"));
 }
 
 }  // namespace

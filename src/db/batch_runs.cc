@@ -69,11 +69,7 @@ bool BatchRuns::tableRollsBack(std::string_view table) {
   Connection& conn = session_.transactionConnection();
   std::string answer;
   Error e = conn.askValue(
-      "SELECT e.TRANSACTIONS FROM information_schema.TABLES t"
-      " JOIN information_schema.ENGINES e ON e.ENGINE = t.ENGINE"
-      " WHERE t.TABLE_SCHEMA = DATABASE() AND t.TABLE_NAME = " +
-          conn.quoted(table),
-      &answer);
+      std::string(kTableEnginesQuery) + " AND t.TABLE_NAME = " + conn.quoted(table), &answer);
   // A failed question is not remembered: the rows go one by one this time.
   if (!e.ok()) return false;
   const bool rollsBack = answer == "YES";

@@ -18,6 +18,15 @@ namespace feedbridge::db {
 class Engine;
 class Session;
 
+// The tables and views of the session's database, one row each: whether
+// its engine can roll back ("YES"; empty for a view), its name and its
+// engine. A condition on t.TABLE_NAME may follow, after " AND ".
+inline constexpr std::string_view kTableEnginesQuery =
+    "SELECT IFNULL(e.TRANSACTIONS, ''), t.TABLE_NAME, IFNULL(t.ENGINE, '')"
+    " FROM information_schema.TABLES t"
+    " LEFT JOIN information_schema.ENGINES e ON e.ENGINE = t.ENGINE"
+    " WHERE t.TABLE_SCHEMA = DATABASE()";
+
 // Receives the outcome of one row of a batch: the row's index in the batch
 // and the error that running the statement for that row alone would give.
 using RowOutcome = std::function<void(size_t row, const Error& outcome)>;

@@ -1,48 +1,13 @@
 #include "db/multi_row_insert.h"
 
+#include "db/sql_text.h"
 #include "platform/text.h"
 
 namespace feedbridge::db {
 
 namespace {
 
-bool isWordChar(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
-         c == '$' || static_cast<unsigned char>(c) >= 0x80;
-}
-
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
-
-// The table after the verb, its modifiers and INTO: a plain or back-quoted
-// name. Empty for a name with its database, which would need that database
-// to be looked up too.
-std::string_view tableAfterVerb(std::string_view sql, size_t i) {
-  for (;;) {
-    while (i < sql.size() && isBlank(sql[i])) ++i;
-    size_t end = i;
-    std::string_view name;
-    if (i < sql.size() && sql[i] == '`') {
-      end = sql.find('`', i + 1);
-      if (end == std::string_view::npos) return {};
-      name = sql.substr(i + 1, end - i - 1);
-      ++end;
-    } else {
-      while (end < sql.size() && isWordChar(sql[end])) ++end;
-      name = sql.substr(i, end - i);
-      if (platform::equalsIgnoringAsciiCase(name, "LOW_PRIORITY") ||
-          platform::equalsIgnoringAsciiCase(name, "DELAYED") ||
-          platform::equalsIgnoringAsciiCase(name, "HIGH_PRIORITY") ||
-          platform::equalsIgnoringAsciiCase(name, "IGNORE") ||
-          platform::equalsIgnoringAsciiCase(name, "INTO")) {
-        i = end;
-        continue;
-      }
-    }
-    while (end < sql.size() && isBlank(sql[end])) ++end;
-    if (end < sql.size() && sql[end] == '.') return {};
-    return name;
-  }
-}
 
 }  // namespace
 
@@ -50,7 +15,7 @@ bool MultiRowInsert::split(std::string_view sql, MultiRowInsert* out) {
   size_t i = 0;
   while (i < sql.size() && isBlank(sql[i])) ++i;
   size_t verbEnd = i;
-  while (verbEnd < sql.size() && isWordChar(sql[verbEnd])) ++verbEnd;
+  while (verbEnd < sql.size() && isSqlWordChar(sql[verbEnd])) ++verbEnd;
   std::string_view verb = sql.substr(i, verbEnd - i);
   if (!platform::equalsIgnoringAsciiCase(verb, "INSERT") &&
       !platform::equalsIgnoringAsciiCase(verb, "REPLACE")) {
@@ -101,9 +66,9 @@ bool MultiRowInsert::split(std::string_view sql, MultiRowInsert* out) {
     } else if (c == '?') {
       if (rowBegin == std::string_view::npos || rowEnd != std::string_view::npos) return false;
       ++marks;
-    } else if (isWordChar(c)) {
+    } else if (isSqlWordChar(c)) {
       size_t end = i;
-      while (end < sql.size() && isWordChar(sql[end])) ++end;
+      while (end < sql.size() && isSqlWordChar(sql[end])) ++end;
       if (depth == 0 && rowBegin == std::string_view::npos &&
           platform::equalsIgnoringAsciiCase(sql.substr(i, end - i), "VALUES")) {
         expectRow = true;
@@ -116,7 +81,7 @@ bool MultiRowInsert::split(std::string_view sql, MultiRowInsert* out) {
   out->row_ = sql.substr(rowBegin, rowEnd - rowBegin);
   out->tail_ = sql.substr(rowEnd);
   out->placeholders_ = marks;
-  out->table_ = tableAfterVerb(sql, verbEnd);
+  out->table_ = statementTarget(sql);
   return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 
+#include "db/sql_text.h"
 #include "platform/clock.h"
 
 namespace feedbridge::imports {
@@ -44,16 +45,12 @@ std::string_view stagingInsert(const exchange::Vdl_feedgdailycost&) {
   return kPenGroupStagingInsert;
 }
 
-bool isNameChar(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
-}
-
 // What gives each "?" of a staging INSERT its value, in column order: the
 // working date where `field` is null, else that field of the record.
 template <typename Record>
 std::vector<const exchange::Field<Record>*> valueSources() {
   std::vector<const exchange::Field<Record>*> sources;
-  for (std::string_view column : insertColumns(stagingInsert(Record{}))) {
+  for (std::string_view column : db::insertColumns(stagingInsert(Record{}))) {
     if (column == "getDate") {
       sources.push_back(nullptr);
       continue;
@@ -66,25 +63,6 @@ std::vector<const exchange::Field<Record>*> valueSources() {
 }
 
 }  // namespace
-
-std::vector<std::string_view> insertColumns(std::string_view sql) {
-  const std::size_t open = sql.find('(');
-  const std::size_t close = sql.find(')', open);
-  if (open == std::string_view::npos || close == std::string_view::npos) return {};
-  const std::string_view list = sql.substr(open + 1, close - open - 1);
-  std::vector<std::string_view> columns;
-  std::size_t i = 0;
-  while (i < list.size()) {
-    if (!isNameChar(list[i])) {
-      ++i;
-      continue;
-    }
-    const std::size_t start = i;
-    while (i < list.size() && isNameChar(list[i])) ++i;
-    columns.push_back(list.substr(start, i - start));
-  }
-  return columns;
-}
 
 template <typename Record>
 std::vector<std::string> stagingArgs(const std::string& date, const Record& record) {

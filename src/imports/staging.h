@@ -24,10 +24,6 @@ extern const std::string_view kRecipeStagingInsert;
 extern const std::string_view kFeedStagingInsert;
 extern const std::string_view kPenGroupStagingInsert;
 
-// The column names of an INSERT, in order: the names between its first "("
-// and the ")" after it.
-std::vector<std::string_view> insertColumns(std::string_view sql);
-
 // The arguments of the staging INSERT of Record (Vdl_senddatarecipe,
 // Vdl_senddatafeed or Vdl_feedgdailycost) for one record staged under
 // `date`, in the statement's column order: getDate takes `date`, getTime

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "db/multi_row_insert.h"
+#include "db/sql_text.h"
 
 namespace feedbridge::imports {
 namespace {
@@ -58,7 +59,7 @@ const StagingCase kCases[] = {
 TEST(StagingInsertTest, ColumnsAreTheDateTheTimeAndEachStagedFieldOnce) {
   for (const StagingCase& c : kCases) {
     std::vector<std::string> columns;
-    for (std::string_view column : insertColumns(c.sql)) columns.emplace_back(column);
+    for (std::string_view column : db::insertColumns(c.sql)) columns.emplace_back(column);
     ASSERT_GE(columns.size(), 2u) << c.name;
     EXPECT_EQ("getDate", columns[0]) << c.name;
     EXPECT_EQ("getTime", columns[1]) << c.name;
@@ -72,7 +73,7 @@ TEST(StagingInsertTest, ColumnsAreTheDateTheTimeAndEachStagedFieldOnce) {
 
 TEST(StagingInsertTest, EachColumnTakesTheRecordValueOfItsName) {
   for (const StagingCase& c : kCases) {
-    std::vector<std::string_view> columns = insertColumns(c.sql);
+    std::vector<std::string_view> columns = db::insertColumns(c.sql);
     std::vector<std::string> args = c.named();
     ASSERT_EQ(columns.size(), args.size() + 1) << c.name;
     ASSERT_EQ(placeholders(c.sql), static_cast<int>(args.size())) << c.name;
@@ -91,19 +92,6 @@ TEST(StagingInsertTest, TakesManyRecordsInOneStatement) {
     ASSERT_TRUE(db::MultiRowInsert::split(c.sql, &insert)) << c.name;
     EXPECT_EQ(c.named().size(), insert.placeholders()) << c.name;
   }
-}
-
-TEST(InsertColumnsTest, NamesBetweenTheFirstParentheses) {
-  static const struct {
-    std::string_view sql;
-    std::vector<std::string_view> columns;
-  } kInsertCases[] = {
-      {"INSERT INTO t (a,b_1,\n  C2) VALUES (?,?,?)", {"a", "b_1", "C2"}},
-      {"INSERT INTO t ( a , b ) VALUES (NOW(),?)", {"a", "b"}},
-      {"INSERT INTO t () VALUES ()", {}},
-      {"no list at all", {}},
-  };
-  for (const auto& c : kInsertCases) EXPECT_EQ(c.columns, insertColumns(c.sql)) << c.sql;
 }
 
 TEST(TranstrTest, OnlyTheEmptyTextBecomesZero) {

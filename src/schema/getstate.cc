@@ -20,11 +20,19 @@ constexpr const auto& kColumns = kMappingColumns;
 // The columns of the three tables as the server lists them now. Column
 // names are compared without letter case, as the server does.
 Error presentColumns(db::Engine& engine, std::vector<std::string>* out) {
+  // The tables of the columns, each once.
+  std::vector<std::string> tables;
+  std::string marks;
+  for (const MappingColumn& c : kColumns) {
+    if (std::find(tables.begin(), tables.end(), c.table) != tables.end()) continue;
+    tables.emplace_back(c.table);
+    marks += marks.empty() ? "?" : ",?";
+  }
   db::QueryResult result;
   Error e = db::query(engine,
                       "SELECT TABLE_NAME,COLUMN_NAME FROM information_schema.COLUMNS "
-                      "WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME IN (?,?,?)",
-                      {"feed", "feedp", "feedtemplet"}, &result);
+                      "WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME IN (" + marks + ")",
+                      tables, &result);
   if (!e.ok()) return e;
   for (size_t row = 0; row < result.rowCount(); ++row) {
     out->push_back(result.value(row, 0) + "." + platform::lowerCase(result.value(row, 1)));

@@ -140,19 +140,19 @@ TEST_F(CheckTest, EachMissingThingIsNamed) {
        "[E]  statement of feedgdailycost (merge 1: UPDATE feedp) cannot be prepared: Error 1054: "
        "Unknown column 'feedp.softCowCount'"},
       {"staging table missing", "DROP TABLE vdl_senddatafeed",
-       "[E]  statement of senddatafeed (staging insert) cannot be prepared: Error 1146: Table "
-       "'feedhall2.vdl_senddatafeed' doesn't exist"},
+       "[E]  the table vdl_senddatafeed is missing from feedhall2, so senddatafeed fails: "
+       "restore it from the mixing system's database (or its backup)"},
       {"staging column too short for a time the bridge writes",
        "ALTER TABLE vdl_feedgdailycost MODIFY CreateDate VARCHAR(10)",
-       "[E]  staging columns too short for the values the bridge writes itself (the working "
-       "date, the time of an empty date, 0 for an empty number): vdl_feedgdailycost.CreateDate "
-       "holds 10 characters, the bridge writes 19: widen them"},
+       "[E]  the column vdl_feedgdailycost.CreateDate holds 10 characters, and INSERT INTO "
+       "vdl_feedgdailycost writes 19 ("},
       {"procedure missing", "DROP PROCEDURE vdl_synfeeddata",
-       "[E]  procedure vdl_synfeeddata does not exist in feedhall2: senddatafeed calls it"},
+       "[E]  procedure vdl_synfeeddata does not exist in feedhall2, so senddatafeed fails"},
       {"procedure with two arguments",
        "DROP PROCEDURE vdl_synfeeddata; "
        "CREATE PROCEDURE vdl_synfeeddata(IN d VARCHAR(20), IN n INT) BEGIN END",
-       "[E]  procedure vdl_synfeeddata takes 2 arguments: senddatafeed calls it with one"},
+       "[E]  procedure vdl_synfeeddata takes 2 arguments, so senddatafeed, which calls it with "
+       "one"},
       {"procedure without arguments",
        "DROP PROCEDURE vdl_synfeeddata; CREATE PROCEDURE vdl_synfeeddata() BEGIN END",
        "[E]  procedure vdl_synfeeddata takes 0 arguments"},
@@ -261,7 +261,10 @@ TEST_F(CheckTest, WrongPasswordIsNeverShown) {
       problems[0],
       std::regex(R"(\[E\]  the server refused the login: Error 1045: Access denied for user ')" +
                  testDbUser() +
-                 R"('@'[^']*' \(using password: YES\); correct User and Password in app\.ini)")))
+                 R"('@'[^']*' \(using password: YES\); correct User and Password in app\.ini; )"
+                 R"(if they are right, the account may not log in from this PC \(create it for )"
+                 R"(this PC's address\) or requires SSL, which the bridge does not use \(ALTER )"
+                 R"(USER \.\.\. REQUIRE NONE\))")))
       << problems[0];
   EXPECT_EQ(std::string::npos, (r.out + r.err).find(password)) << r.out;
   EXPECT_EQ(std::string::npos, (r.out + r.err).find("4711")) << r.out;
@@ -354,8 +357,10 @@ TEST_F(CheckServerSettingsTest, ServerInAnotherTimeZone) {
   EXPECT_EQ(std::string::npos, log.find("[E]")) << log;
   EXPECT_TRUE(std::regex_search(
       log, std::regex(R"(\nnote: the server's time zone is UTC-11:15, this PC's UTC[+-]\d\d:\d\d: )"
-                      R"(staged rows get the server's time \(getTime\), the exchange files and )"
-                      R"(other values this PC's\n(.*\n)*1\n$)")))
+                      R"(the server's clock gives the staged rows' getTime and the exports' FDate; )"
+                      R"(this PC's clock gives the working date when -d is missing, the time )"
+                      R"(written for an empty date field of an import and the log lines' )"
+                      R"(times\n(.*\n)*1\n$)")))
       << log;
   // The clocks themselves agree: only the zone is reported.
   std::smatch clock;
@@ -423,10 +428,10 @@ TEST_F(CheckLoginTest, RightsTheActionsNeed) {
        "`Pw-4711`",
        {"[E]  this login may not DELETE, INSERT on vdl_senddatarecipe, which senddatarecipe needs: "
         "GRANT DELETE, INSERT ON feedhall2.vdl_senddatarecipe TO 'fb_check'@'%'",
-        "[E]  this login may not UPDATE, INSERT on feedtemplet, which senddatarecipe needs: GRANT "
-        "UPDATE, INSERT ON feedhall2.feedtemplet TO 'fb_check'@'%'",
         "[E]  this login may not UPDATE, INSERT on feed, which senddatarecipe needs: GRANT UPDATE, "
         "INSERT ON feedhall2.feed TO 'fb_check'@'%'",
+        "[E]  this login may not UPDATE, INSERT on feedtemplet, which senddatarecipe needs: GRANT "
+        "UPDATE, INSERT ON feedhall2.feedtemplet TO 'fb_check'@'%'",
         "[E]  this login may not DELETE, INSERT on ftdetail, which senddatarecipe needs: GRANT "
         "DELETE, INSERT ON feedhall2.ftdetail TO 'fb_check'@'%'",
         "[E]  this login may not DELETE, INSERT on vdl_senddatafeed, which senddatafeed needs: "
@@ -435,14 +440,14 @@ TEST_F(CheckLoginTest, RightsTheActionsNeed) {
         "GRANT DELETE, INSERT ON feedhall2.vdl_feedgdailycost TO 'fb_check'@'%'",
         "[E]  this login may not UPDATE, INSERT on feedp, which feedgdailycost needs: GRANT "
         "UPDATE, INSERT ON feedhall2.feedp TO 'fb_check'@'%'",
-        "[E]  procedure vdl_synfeeddata is not executable by this login, which therefore cannot "
-        "see whether it is installed: senddatafeed calls it: GRANT EXECUTE ON PROCEDURE "
+        "[E]  procedure vdl_synfeeddata cannot be seen or run by this login, so senddatafeed "
+        "fails: GRANT EXECUTE ON PROCEDURE "
         "feedhall2.vdl_synfeeddata TO 'fb_check'@'%'"}},
       {"no EXECUTE",
        "GRANT SELECT, INSERT, UPDATE, DELETE, ALTER ON feedhall2.* TO {user}",
        "`Pw-4711`",
-       {"[E]  procedure vdl_synfeeddata is not executable by this login, which therefore cannot "
-        "see whether it is installed: senddatafeed calls it: GRANT EXECUTE ON PROCEDURE "
+       {"[E]  procedure vdl_synfeeddata cannot be seen or run by this login, so senddatafeed "
+        "fails: GRANT EXECUTE ON PROCEDURE "
         "feedhall2.vdl_synfeeddata TO 'fb_check'@'%'"}},
       {"no ALTER before getstate",
        "GRANT SELECT, INSERT, UPDATE, DELETE, EXECUTE ON feedhall2.* TO {user};"
@@ -495,7 +500,14 @@ TEST_F(CheckLoginTest, PasswordCutAtACommentGetsTheBackticks) {
       {"Pw#4711",
        "; the Password in app.ini holds # or ;, where the bridge cuts the value off as "
        "a comment: write it between backticks (Password = `...`)"},
-      {"Wrong-4711", "; correct User and Password in app.ini"},
+      {"Wrong-4711",
+       "; correct User and Password in app.ini; if they are right, the account may not log in "
+       "from this PC (create it for this PC's address) or requires SSL, which the bridge does "
+       "not use (ALTER USER ... REQUIRE NONE)"},
+      // The reader drops quotes around a value.
+      {"\"Pw-4711\"",
+       "; the Password in app.ini is written between quotes, which the bridge drops: if they "
+       "belong to the password, write it between backticks (Password = `...`)"},
       {"`Pw#4711`", ""},
   };
   for (const auto& c : kCases) {

@@ -11,37 +11,23 @@
 #include <vector>
 
 #include "db_util.h"
+#include "schema/getstate.h"
 #include "server_kind.h"
 
 namespace feedbridge::test {
 namespace {
 
 // The four mapping columns in getstate's order, with the statement that adds
-// each and the SQL log entry that statement leaves.
-struct MappingColumn {
-  const char* table;
-  const char* column;
-  const char* statement;
-  const char* comment;
-};
-const MappingColumn kColumns[] = {
-    {"feed", "vdlFeedName",
-     "\n\tALTER TABLE feed ADD COLUMN vdlFeedName VARCHAR(50) DEFAULT NULL COMMENT "
-     "'Velora饲料名称'\n",
-     "Velora饲料名称"},
-    {"feedp", "vdlFeedpName",
-     "\n\tALTER TABLE feedp ADD COLUMN vdlFeedpName VARCHAR(50) DEFAULT NULL COMMENT "
-     "'Velora栏舍名称'\n",
-     "Velora栏舍名称"},
-    {"feedtemplet", "feedtempletCode",
-     "\n\tALTER TABLE feedtemplet ADD COLUMN feedtempletCode VARCHAR(50) DEFAULT NULL COMMENT "
-     "'Velora配方模板编码'\n",
-     "Velora配方模板编码"},
-    {"feedtemplet", "vdlFeedtempletName",
-     "\n\tALTER TABLE feedtemplet ADD COLUMN vdlFeedtempletName VARCHAR(50) DEFAULT NULL "
-     "COMMENT 'Velora配方模板名称'\n",
-     "Velora配方模板名称"},
-};
+// each.
+constexpr const auto& kColumns = schema::kMappingColumns;
+using MappingColumn = schema::MappingColumn;
+
+// The comment a statement gives its column.
+std::string commentOf(const MappingColumn& c) {
+  std::smatch m;
+  const std::string statement(c.statement);
+  return std::regex_search(statement, m, std::regex("COMMENT '([^']*)'")) ? m[1].str() : "";
+}
 
 // "table.column" of every mapping column in the database, in getstate's
 // order.
@@ -51,8 +37,8 @@ std::vector<std::string> mappingColumns() {
     std::string count =
         sqlValue(std::string("SELECT COUNT(*) FROM information_schema.COLUMNS WHERE "
                              "TABLE_SCHEMA='feedhall2' AND TABLE_NAME='") +
-                 c.table + "' AND COLUMN_NAME='" + c.column + "'");
-    if (count == "1") present.push_back(std::string(c.table) + "." + c.column);
+                 std::string(c.table) + "' AND COLUMN_NAME='" + std::string(c.column) + "'");
+    if (count == "1") present.push_back(std::string(c.table) + "." + std::string(c.column));
   }
   return present;
 }
@@ -76,7 +62,7 @@ TEST(GetstateTest, EveryStatementRunsAndTheColumnsAreLookedUpAfterwards) {
                                          "feedtemplet.vdlFeedtempletName"};
   std::string fourStatements;
   for (const MappingColumn& c : kColumns)
-    fourStatements += std::string("<") + c.statement + " []\n";
+    fourStatements += "<" + std::string(c.statement) + " []\n";
   const std::string kNoFeed = "Error 1146: Table 'feedhall2.feed' doesn't exist";
   auto denied = [](const char* table) {
     return std::string("Error 1142: ALTER command denied to user 'feedbridge_limited'@'client' ") +
@@ -126,8 +112,7 @@ TEST(GetstateTest, EveryStatementRunsAndTheColumnsAreLookedUpAfterwards) {
   for (const auto& c : kCases) {
     resetDatabase(false);
     for (int i : c.present) {
-      sqlExec(std::string("ALTER TABLE ") + kColumns[i].table + " ADD COLUMN " +
-              kColumns[i].column + " VARCHAR(50) DEFAULT NULL");
+      sqlExec(std::string(kColumns[i].statement));
     }
     if (c.dropFeed) sqlExec("DROP TABLE feed");
     bridge.writeIni(c.rowsOnly ? LimitedLogin::ini("ShowSqllog = true\n")
@@ -146,10 +131,11 @@ TEST(GetstateTest, EveryStatementRunsAndTheColumnsAreLookedUpAfterwards) {
       if (c.dropFeed || c.rowsOnly || std::count(c.present.begin(), c.present.end(), i) > 0) {
         continue;
       }
-      EXPECT_EQ(kColumns[i].comment,
+      EXPECT_EQ(commentOf(kColumns[i]),
                 sqlValue(std::string("SELECT COLUMN_COMMENT FROM information_schema.COLUMNS "
                                      "WHERE TABLE_SCHEMA='feedhall2' AND TABLE_NAME='") +
-                         kColumns[i].table + "' AND COLUMN_NAME='" + kColumns[i].column + "'"))
+                         std::string(kColumns[i].table) + "' AND COLUMN_NAME='" +
+                         std::string(kColumns[i].column) + "'"))
           << c.name << " " << kColumns[i].column;
     }
   }
