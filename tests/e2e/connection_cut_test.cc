@@ -211,7 +211,9 @@ TEST_F(ConnectionCutTest, FailedBeginSendsNothingMore) {
 
         const std::string head = "[E]  begin err ";
         const std::string error = log.substr(0, log.find('\n')).substr(head.size());
-        if (f.fault == Fault::kRefuse) EXPECT_EQ("Error 1040: Too many connections", error);
+        if (f.fault == Fault::kRefuse) {
+          EXPECT_EQ("Error 1040: Too many connections", error) << name;
+        }
         const bool writesError = std::string(action) != "feedgdailycost";
         EXPECT_EQ(head + error + "\n" + (writesError ? "[E]  __error: " + error + "\n" : "") +
                       "[E]  fail " + error + "\n",
