@@ -3,15 +3,16 @@
 #include <string>
 #include <string_view>
 
+#include "app/process_values.h"
 #include "app/version.h"
 #include "check/check.h"
+#include "db/engine.h"
 #include "exports/exports.h"
 #include "imports/imports.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/log.h"
 #include "schema/getstate.h"
-#include "setting/process_values.h"
 #include "setting/setting.h"
 
 namespace feedbridge::app {
@@ -26,7 +27,7 @@ enum class PathCheck { kNone, kCreate, kExist };
 struct Action {
   std::string_view name;
   PathCheck check;
-  Error (*run)(const Request& request);
+  Error (*run)(db::Engine& engine, const Request& request);
 };
 
 const Action kActions[] = {
@@ -36,8 +37,10 @@ const Action kActions[] = {
     {"senddatarecipe", PathCheck::kExist, imports::sendDataRecipe},
     {"senddatafeed", PathCheck::kExist, imports::sendDataFeed},
     {"feedgdailycost", PathCheck::kExist, imports::feedGDailyCost},
-    {"getstate", PathCheck::kNone, [](const Request&) { return schema::getstate(); }},
-    {"check", PathCheck::kNone, [](const Request&) { return check::check(kVersion); }},
+    {"getstate", PathCheck::kNone,
+     [](db::Engine& engine, const Request&) { return schema::getstate(engine); }},
+    {"check", PathCheck::kNone,
+     [](db::Engine& engine, const Request&) { return check::check(engine, kVersion); }},
 };
 
 }  // namespace
@@ -99,7 +102,8 @@ Error SelectApi() {
     }
     if (!e.ok()) return e;
     // The path check may have filled in the default export path.
-    e = action->run(Request{strDate, strOutFilePath, FarmCode});
+    db::Engine* engine = db::engine();
+    e = engine ? action->run(*engine, Request{strDate, strOutFilePath, FarmCode}) : db::noEngine();
   }
   if (!e.ok()) {
     logError("fail", {e.text()});

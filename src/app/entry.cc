@@ -6,11 +6,11 @@
 
 #include "app/arguments.h"
 #include "app/dispatcher.h"
+#include "app/process_values.h"
 #include "db/engine.h"
 #include "platform/log.h"
 #include "platform/process.h"
 #include "platform/text.h"
-#include "setting/process_values.h"
 #include "setting/setting.h"
 
 namespace feedbridge::app {
@@ -56,10 +56,12 @@ int start(int argc, char** argv) {
     return 0;
   }
   strOutFilePath = platform::kLowerCasePaths ? args.get("-p") : args.getKeepingCase("-p");
-  setting::Setup("");
+  Error setup = setting::Setup("");
+  if (!setup.ok()) fatal(setting::kSetupFailure, {setup.text()});
   setupDatabase();
   FarmCode = setting::DatabaseSetting.FarmCode;
-  SelectApi();
+  // The outcome is on standard output ("1" or "fail") and in the log already.
+  (void)SelectApi();
   return 0;
 }
 

@@ -258,7 +258,7 @@ bool checkServer(db::Engine* engine, const SettingsSeen& seen, Report& report) {
   } else if (db::isDatabaseDenied(e)) {
     report.problem("the login has no access to the database " + name + ": " + e.text() +
                    "; grant User the rights on " + name + " on the server");
-  } else if (e.code() != 0 && db::isServerError(e.code())) {
+  } else if (e.origin() == Error::Origin::kServer) {
     report.problem("the server refused the connection: " + e.text());
   } else {
     report.problem("the server cannot be reached: " + e.text() +
@@ -278,8 +278,6 @@ struct ServerSeen {
   std::set<std::string> missingColumns;          // "table.column"
 };
 
-bool isMariaDb(const std::string& version) { return version.find("MariaDB") != std::string::npos; }
-
 // Reads the login's grants, with those of its active roles where the
 // server lists them apart (MySQL; MariaDB's own list holds them already).
 Error readGrants(db::Engine& engine, const std::string& version, Grants* grants) {
@@ -287,12 +285,13 @@ Error readGrants(db::Engine& engine, const std::string& version, Grants* grants)
   Error e = db::query(engine, "SHOW GRANTS", {}, &rows);
   if (!e.ok()) return e;
   for (size_t i = 0; i < rows.rowCount(); ++i) grants->add(rows.value(i, 0));
-  if (isMariaDb(version)) return Error();
+  if (db::isMariaDb(version)) return Error();
   db::QueryResult roles;
-  // Servers without roles refuse the function: the grants above are all.
-  if (!db::query(engine, "SELECT CURRENT_ROLE()", {}, &roles).ok() || roles.rowCount() != 1) {
-    return Error();
-  }
+  // Servers without roles refuse the function: the grants above are all. A
+  // failure on the way (a lost connection) is a failure like any other.
+  Error asked = db::query(engine, "SELECT CURRENT_ROLE()", {}, &roles);
+  if (!asked.ok() && asked.origin() != Error::Origin::kServer) return asked;
+  if (!asked.ok() || roles.rowCount() != 1) return Error();
   const std::string active = roles.value(0, 0);
   if (active.empty() || active == "NONE") return Error();
   rows = db::QueryResult();
@@ -624,7 +623,7 @@ bool writesDespiteReadOnly(const ServerSeen& seen) {
   const Grants& g = seen.grants;
   if (g.global("READ ONLY ADMIN") || g.global("CONNECTION_ADMIN")) return true;
   if (!g.global("SUPER")) return false;
-  if (!isMariaDb(seen.version)) return true;
+  if (!db::isMariaDb(seen.version)) return true;
   const int major = std::atoi(seen.version.c_str());
   const size_t dot = seen.version.find('.');
   const int minor = dot == std::string::npos ? 0 : std::atoi(seen.version.c_str() + dot + 1);
@@ -745,10 +744,10 @@ void checkServerSettings(db::Engine& engine, Report& report) {
 
 }  // namespace
 
-Error check(std::string_view version) {
+Error check(db::Engine& database, std::string_view version) {
   Report report;
   const SettingsSeen settings = checkSettings(version, report);
-  db::Engine* engine = db::engine();
+  db::Engine* engine = &database;
   if (checkServer(engine, settings, report)) {
     ServerSeen server;
     if (readServer(*engine, server, report)) {

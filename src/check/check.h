@@ -5,6 +5,10 @@
 
 #include "platform/error.h"
 
+namespace feedbridge::db {
+class Engine;
+}  // namespace feedbridge::db
+
 namespace feedbridge::check {
 
 // The check action: tells a person at the console whether every other
@@ -22,7 +26,7 @@ namespace feedbridge::check {
 // after each. Changes nothing in the database. Returns no error when
 // nothing stands in the actions' way, else an error whose text is the
 // summary ("1 problem found", "3 problems found").
-Error check(std::string_view version);
+Error check(db::Engine& engine, std::string_view version);
 
 }  // namespace feedbridge::check
 

@@ -10,7 +10,11 @@ namespace feedbridge::db {
 
 Session::Session(Engine& engine) : engine_(engine) {}
 
-Session::~Session() { close(); }
+Session::~Session() {
+  // Nobody is left to hear of a failed roll-back; the connection then closes
+  // with the session, which ends whatever transaction it still holds.
+  (void)close();
+}
 
 Error Session::begin() {
   if (inTransaction_) return Error();
@@ -92,8 +96,11 @@ void Session::checkTransactionAfter(const Error& failure) {
 }
 
 void Session::loseTransaction(const Error& cause) {
-  execute(*tx_, "ROLLBACK", {});
+  Error undone = execute(*tx_, "ROLLBACK", {});
   tx_->markBrokenIfLost();
+  // A roll-back that failed leaves the server's side unknown: the connection
+  // must not serve another unit of work, and closing it ends what it holds.
+  if (!undone.ok()) tx_->markBroken();
   lostError_ = cause;
 }
 

@@ -31,11 +31,10 @@ struct ExportPlan {
 };
 
 template <typename Document>
-Error runExport(const ExportPlan& plan, const Request& request) {
+Error runExport(const ExportPlan& plan, db::Engine& engine, const Request& request) {
   Document doc;
   RecordBuilder<Document> builder(&doc);
-  db::Engine* engine = db::engine();
-  Error e = engine ? db::queryRows(*engine, plan.sql, plan.args, builder) : db::noEngine();
+  Error e = db::queryRows(engine, plan.sql, plan.args, builder);
   if (!e.ok()) {
     // The line ends with the number of rows read, always 0 by then.
     for (int i = 0; i < plan.queryFailureLines; ++i) logError(plan.queryFailure, {e.text(), "0"});
@@ -61,7 +60,7 @@ Error runExport(const ExportPlan& plan, const Request& request) {
   platform::PendingFile file;
   e = platform::PendingFile::open(request.path, &file);
   if (!e.ok()) {
-    for (int i = 0; i < plan.openFailureLines; ++i) logError("os.Open err", {e.text()});
+    for (int i = 0; i < plan.openFailureLines; ++i) logError(platform::kOpenFailed, {e.text()});
     return e;
   }
   e = file.write(content);
@@ -75,7 +74,7 @@ Error runExport(const ExportPlan& plan, const Request& request) {
 
 }  // namespace
 
-Error getData(const Request& request) {
+Error getData(db::Engine& engine, const Request& request) {
   const std::string& farm = request.farmCode;
   const std::string& date = request.date;
   return runExport<exchange::DataXML>(
@@ -87,10 +86,10 @@ Error getData(const Request& request) {
           .queryFailureLines = 2,
           .openFailureLines = 2,
       },
-      request);
+      engine, request);
 }
 
-Error getDataMix(const Request& request) {
+Error getDataMix(db::Engine& engine, const Request& request) {
   const std::string& farm = request.farmCode;
   const std::string& date = request.date;
   return runExport<exchange::DataXMLMix>(
@@ -102,10 +101,10 @@ Error getDataMix(const Request& request) {
           .queryFailureLines = 1,
           .openFailureLines = 1,
       },
-      request);
+      engine, request);
 }
 
-Error getDataResi(const Request& request) {
+Error getDataResi(db::Engine& engine, const Request& request) {
   const std::string& farm = request.farmCode;
   const std::string& date = request.date;
   return runExport<exchange::DataXMLResi>(
@@ -117,7 +116,7 @@ Error getDataResi(const Request& request) {
           .queryFailureLines = 1,
           .openFailureLines = 1,
       },
-      request);
+      engine, request);
 }
 
 }  // namespace feedbridge::exports

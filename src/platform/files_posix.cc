@@ -27,7 +27,8 @@ std::string reason(int err) {
 }
 
 Error pathError(const char* op, const std::string& path, int err) {
-  return Error(std::string(op) + " " + path + ": " + reason(err));
+  return Error(std::string(op) + " " + path + ": " + reason(err), Error::Origin::kSystem,
+               static_cast<unsigned>(err));
 }
 
 Error openWith(const std::string& path, int flags, File* out, int* fd) {
@@ -125,7 +126,7 @@ Error File::readAll(std::string* out) {
     if (n == 0) break;
     out->append(buf, static_cast<size_t>(n));
   }
-  if (out->empty()) return Error("EOF", kEndOfFile);
+  if (out->empty()) return Error("EOF", Error::Origin::kBridge, Error::kEndOfFile);
   return Error();
 }
 

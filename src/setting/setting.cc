@@ -6,6 +6,7 @@
 #include "platform/files.h"
 #include "platform/log.h"
 #include "platform/process.h"
+#include "platform/text.h"
 
 namespace feedbridge::setting {
 
@@ -14,9 +15,7 @@ std::string CurrentPath;
 
 namespace {
 
-bool holdsMoreThanBlanks(const std::string& text) {
-  return text.find_first_not_of(' ') != std::string::npos;
-}
+bool holdsMoreThanBlanks(const std::string& text) { return !platform::trimBlanks(text).empty(); }
 
 Error mapText(const IniFile& file, std::string_view section, std::string_view key,
               std::string* field) {
@@ -93,7 +92,7 @@ Error GetCurrentPath(std::string* path) {
   return Error();
 }
 
-void Setup(const std::string& dir) {
+Error Setup(const std::string& dir) {
   if (holdsMoreThanBlanks(dir)) {
     CurrentPath = dir;
   } else {
@@ -101,25 +100,21 @@ void Setup(const std::string& dir) {
     CurrentPath = GetCurrentPath(&path).ok() ? path : std::string();
   }
 
-  // The message names 'conf/app.ini' whatever the path was; operators and
-  // their scripts know the line by this text, so it stays.
-  constexpr std::string_view kParseFailure = "setting.Setup, fail to parse 'conf/app.ini':";
   IniFile file;
   Error err = loadSettingsFile(CurrentPath + "app.ini", &file);
-  if (!err.ok()) fatal(kParseFailure, {err.text()});
+  if (!err.ok()) return err;
 
   // A value whose references cannot be replaced is a setting the file fails
-  // to give, so it ends the run with the same line as any other fault of
-  // the file, naming the key; a run on a half-read setting would write
-  // wrong files without a word.
+  // to give, so it fails as any other fault of the file does, naming the key.
   err = mapTo(file, "database", &DatabaseSetting);
-  if (!err.ok()) fatal(kParseFailure, {err.text()});
+  if (!err.ok()) return err;
   setLogSecret(DatabaseSetting.Password);
   // The feed-management server listens on 3326, and the port is appended to
   // whatever Host says, even a host that already names a port. Deliberate.
   DatabaseSetting.Host += ":3326";
   DatabaseSetting.Type = "mysql";
   DatabaseSetting.Name = "feedhall2";
+  return Error();
 }
 
 }  // namespace feedbridge::setting

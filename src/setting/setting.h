@@ -51,14 +51,19 @@ extern Database DatabaseSetting;
 // then read from the working directory. Set by Setup.
 extern std::string CurrentPath;
 
+// The start of the fatal line of a failed Setup; the error's text follows.
+// It names 'conf/app.ini' whatever the path was: operators and their scripts
+// know the line by this text, so it stays.
+inline constexpr std::string_view kSetupFailure = "setting.Setup, fail to parse 'conf/app.ini':";
+
 // Fills CurrentPath and DatabaseSetting: CurrentPath is `dir` when dir holds
 // more than blanks, else the executable's directory; app.ini is read from
-// there and its section "database" mapped into DatabaseSetting. Ends the
-// process with a fatal line when the file cannot be read or parsed, or when
-// a value of the section cannot have its references replaced. From then on
-// no log line shows the Password. Runs once per process, before any
-// database work.
-void Setup(const std::string& dir);
+// there and its section "database" mapped into DatabaseSetting. Fails when
+// the file cannot be read or parsed, or when a value of the section cannot
+// have its references replaced: a run on a half-read setting would write
+// wrong files without a word. From then on no log line shows the Password.
+// Runs once per process, before any database work.
+Error Setup(const std::string& dir);
 
 // Stores the executable's directory (as described for CurrentPath) in *path.
 // Fails when the program's own file cannot be located.
