@@ -8,7 +8,7 @@ namespace {
 
 // The server's error number of `e`; 0 for any other failure.
 unsigned serverCode(const Error& e) {
-  return e.origin() == Error::Origin::kServer ? serverCode(e) : 0;
+  return e.origin() == Error::Origin::kServer ? e.code() : 0;
 }
 
 }  // namespace

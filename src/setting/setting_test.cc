@@ -342,10 +342,11 @@ TEST_F(SettingPathTest, SetupFallsBackToTheWorkingDirectory) {
 }
 #endif
 
-// The caller ends the run with a fatal line of kSetupFailure and this text.
+// The caller ends the run with a fatal line of kSetupFailure and this text,
+// whose line end (the line's own) ends the fatal line.
 TEST_F(SettingPathTest, SetupFailsOnABadLine) {
   place("app.ini", "[database]\ndatabase\nHost = h\n");
-  EXPECT_EQ(setting::Setup(root_).text(), "key-value delimiter not found: database");
+  EXPECT_EQ(setting::Setup(root_).text(), "key-value delimiter not found: database\n");
 }
 
 }  // namespace
