@@ -21,7 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       file.value(section.name(), key.name, &value);
     }
     Database record;
-    mapTo(file, section.name(), &record);
+    // Any outcome will do: the fuzzer looks for crashes and undefined behaviour.
+    (void)mapTo(file, section.name(), &record);
   }
   return 0;
 }
