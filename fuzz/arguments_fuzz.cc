@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/arguments.h"
-#include "setting/process_values.h"
+#include "app/process_values.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<std::string> words(1);

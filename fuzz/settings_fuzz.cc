@@ -18,10 +18,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const IniSection& section : file.sections()) {
     for (const IniKey& key : section.keys()) {
       std::optional<std::string> value;
-      file.value(section.name(), key.name, &value);
+      (void)file.value(section.name(), key.name, &value);
     }
     Database record;
-    mapTo(file, section.name(), &record);
+    // Any outcome will do: the fuzzer looks for crashes and undefined behaviour.
+    (void)mapTo(file, section.name(), &record);
   }
   return 0;
 }

@@ -29,7 +29,7 @@ std::unique_ptr<MYSQL, db::MysqlCloser> connect(const std::string& database) {
   mysql_options(h.get(), MYSQL_SET_CHARSET_NAME, "utf8mb4");
   if (!mysql_real_connect(h.get(), testDbHost().c_str(), testDbUser().c_str(),
                           testDbPassword().c_str(), database.empty() ? nullptr : database.c_str(),
-                          3326, nullptr, CLIENT_MULTI_STATEMENTS)) {
+                          kTestDbPort, nullptr, CLIENT_MULTI_STATEMENTS)) {
     ADD_FAILURE() << "cannot connect to the test server (scripts/localdb start): "
                   << mysql_error(h.get());
     return nullptr;
@@ -83,7 +83,8 @@ std::string testDbUser() { return envOr("FEEDBRIDGE_DB_USER", "feedbridge"); }
 std::string testDbPassword() { return envOr("FEEDBRIDGE_DB_PASSWORD", "feedbridge-local"); }
 
 db::ConnectParams testConnectParams(const std::string& database) {
-  return db::ConnectParams{testDbUser(), testDbPassword(), testDbHost() + ":3326", database};
+  return db::ConnectParams{testDbUser(), testDbPassword(),
+                           testDbHost() + ":" + std::to_string(kTestDbPort), database};
 }
 
 void resetDatabase(bool mappingColumns) {
@@ -104,13 +105,13 @@ void resetDatabase(bool mappingColumns) {
 }
 
 void sqlExec(const std::string& sql) {
-  auto h = connect("feedhall2");
+  auto h = connect(kTestDatabase);
   if (h) runMulti(h.get(), sql);
 }
 
 std::vector<std::vector<std::string>> sqlRows(const std::string& sql) {
   std::vector<std::vector<std::string>> rows;
-  auto h = connect("feedhall2");
+  auto h = connect(kTestDatabase);
   if (!h) return rows;
   if (mysql_real_query(h.get(), sql.data(), sql.size()) != 0) {
     ADD_FAILURE() << mysql_error(h.get()) << "\nin: " << sql;

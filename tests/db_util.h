@@ -10,13 +10,18 @@
 
 namespace feedbridge::test {
 
+// The port the bridge always connects to and the database it always uses,
+// as the test server serves them (scripts/localdb, scripts/lib/testdb.sh).
+inline constexpr unsigned kTestDbPort = 3326;
+inline constexpr const char* kTestDatabase = "feedhall2";
+
 // The local test server (scripts/localdb): host from FEEDBRIDGE_DB_HOST
-// (default 127.0.0.1), port 3326, login from FEEDBRIDGE_DB_USER and
-// FEEDBRIDGE_DB_PASSWORD (defaults of the script).
+// (default 127.0.0.1), port kTestDbPort, login from FEEDBRIDGE_DB_USER and
+// FEEDBRIDGE_DB_PASSWORD (defaults of scripts/lib/testdb.sh).
 std::string testDbHost();
 std::string testDbUser();
 std::string testDbPassword();
-db::ConnectParams testConnectParams(const std::string& database = "feedhall2");
+db::ConnectParams testConnectParams(const std::string& database = kTestDatabase);
 
 // Drops and recreates feedhall2 from db/*.sql. With `mappingColumns` the four
 // platform mapping columns are added too, as getstate would.

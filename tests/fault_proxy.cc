@@ -20,7 +20,6 @@ namespace feedbridge::test {
 
 namespace {
 
-constexpr int kPort = 3326;
 constexpr auto kLongestWait = std::chrono::seconds(30);
 
 // Command bytes of the client/server protocol.
@@ -111,7 +110,7 @@ int connectTo(const std::string& host) {
   if (fd < 0) return -1;
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
-  addr.sin_port = htons(kPort);
+  addr.sin_port = htons(kTestDbPort);
   if (inet_pton(AF_INET, host.c_str(), &addr.sin_addr) != 1 ||
       connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
     close(fd);
@@ -159,11 +158,11 @@ FaultProxy::FaultProxy() {
   setsockopt(listenFd_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
-  addr.sin_port = htons(kPort);
+  addr.sin_port = htons(kTestDbPort);
   inet_pton(AF_INET, host_.c_str(), &addr.sin_addr);
   if (listenFd_ < 0 || bind(listenFd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
       listen(listenFd_, 16) != 0) {
-    ADD_FAILURE() << "the proxy cannot listen on " << host_ << ":" << kPort << ": "
+    ADD_FAILURE() << "the proxy cannot listen on " << host_ << ":" << kTestDbPort << ": "
                   << std::strerror(errno);
     return;
   }
@@ -189,8 +188,8 @@ FaultProxy::~FaultProxy() {
 }
 
 db::ConnectParams FaultProxy::connectParams(const std::string& database) const {
-  return db::ConnectParams{testDbUser(), testDbPassword(), host_ + ":" + std::to_string(kPort),
-                           database};
+  return db::ConnectParams{testDbUser(), testDbPassword(),
+                           host_ + ":" + std::to_string(kTestDbPort), database};
 }
 
 void FaultProxy::add(Rule rule) {

@@ -9,14 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "db/connection.h"
 #include "db_util.h"
 
 namespace feedbridge::test {
 
 // Whether the test server is MariaDB; otherwise it is MySQL.
-inline bool serverIsMariaDb() {
-  return sqlValue("SELECT VERSION()").find("MariaDB") != std::string::npos;
-}
+inline bool serverIsMariaDb() { return db::isMariaDb(sqlValue("SELECT VERSION()")); }
 
 // `mariadb` on a MariaDB server, `mysql` on a MySQL server: for the texts
 // that the servers word differently.

@@ -1,28 +1,17 @@
 #include "app/arguments.h"
 
+#include "app/process_values.h"
 #include "platform/clock.h"
 #include "platform/text.h"
-#include "setting/process_values.h"
 
 namespace feedbridge::app {
-
-namespace {
-
-std::string trimBlanks(std::string_view s) {
-  size_t b = s.find_first_not_of(' ');
-  if (b == std::string_view::npos) return "";
-  size_t e = s.find_last_not_of(' ');
-  return std::string(s.substr(b, e - b + 1));
-}
-
-}  // namespace
 
 ArgumentMap::ArgumentMap(const std::vector<std::string>& words) {
   for (size_t i = 0; i < words.size(); ++i) {
     std::string key = platform::lowerCase(words[i]);
-    std::string raw = i + 1 < words.size() ? trimBlanks(words[i + 1]) : "";
-    values_[key] = i + 1 < words.size() ? trimBlanks(platform::lowerCase(words[i + 1])) : "";
-    rawValues_[key] = raw;
+    const std::string value = i + 1 < words.size() ? words[i + 1] : "";
+    values_[key] = platform::trimBlanks(platform::lowerCase(value));
+    rawValues_[key] = platform::trimBlanks(value);
   }
 }
 

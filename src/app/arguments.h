@@ -31,12 +31,12 @@ class ArgumentMap {
 };
 
 // Accepts a calendar date written YYYY-MM-DD or YYYY/MM/DD (leap years
-// counted, nothing before or after). Returns the error of the slash-form
-// attempt when neither form accepts it.
+// counted, nothing before or after); fails when neither form accepts it. The
+// error's text reaches no one: the caller logs a fixed line of its own.
 Error validateDate(std::string_view text);
 
 // Fills an empty strDate with today's local date (YYYY-MM-DD); otherwise
-// checks it with validateDate and leaves it as written.
+// checks it with validateDate, failing as it does, and leaves it as written.
 Error checkDate();
 
 }  // namespace feedbridge::app

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "setting/process_values.h"
+#include "app/process_values.h"
 
 namespace feedbridge::app {
 namespace {

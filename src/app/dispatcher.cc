@@ -4,8 +4,10 @@
 #include <string_view>
 #include <vector>
 
+#include "app/process_values.h"
 #include "app/version.h"
 #include "check/check.h"
+#include "db/engine.h"
 #include "exports/exports.h"
 #include "exports/queries.h"
 #include "imports/imports.h"
@@ -16,7 +18,6 @@
 #include "platform/log.h"
 #include "platform/utf8.h"
 #include "schema/getstate.h"
-#include "setting/process_values.h"
 #include "setting/setting.h"
 
 namespace feedbridge::app {
@@ -31,14 +32,14 @@ enum class PathCheck { kNone, kCreate, kExist };
 struct Action {
   std::string_view name;
   PathCheck check;
-  Error (*run)(const Request& request);
+  Error (*run)(db::Engine& engine, const Request& request);
   // The statements the action sends, which the check prepares; none for
   // getstate (the check looks its columns up) and the check itself.
   std::vector<check::ActionStatement> (*statements)();
   std::string_view summary;  // one sentence for the help text
 };
 
-Error runCheck(const Request&);
+Error runCheck(db::Engine& engine, const Request&);
 
 const Action kActions[] = {
     {"getdata", PathCheck::kCreate, exports::getData,
@@ -68,7 +69,8 @@ const Action kActions[] = {
                                       imports::kPenGroupStagingInsert, imports::penGroupMerges());
      },
      "reads the pen groups and cow counts of the file at -p into the mixing system's pens."},
-    {"getstate", PathCheck::kNone, [](const Request&) { return schema::getstate(); },
+    {"getstate", PathCheck::kNone,
+     [](db::Engine& engine, const Request&) { return schema::getstate(engine); },
      [] { return std::vector<check::ActionStatement>(); },
      "adds the four platform mapping columns to the mixing system's tables, for good (once per "
      "database, after a backup)."},
@@ -78,10 +80,10 @@ const Action kActions[] = {
 };
 
 // The check walks this table: every action's statements.
-Error runCheck(const Request&) {
+Error runCheck(db::Engine& engine, const Request&) {
   std::vector<check::ActionUse> actions;
   for (const Action& a : kActions) actions.push_back({a.name, a.statements()});
-  return check::check(kVersion, actions);
+  return check::check(engine, kVersion, actions);
 }
 
 }  // namespace
@@ -175,7 +177,8 @@ Error SelectApi() {
     // no "fail" follows it, and the action does not run.
     if (!e.ok()) return e;
     // The path check may have filled in the default export path.
-    e = action->run(Request{strDate, strOutFilePath, FarmCode});
+    db::Engine* engine = db::engine();
+    e = engine ? action->run(*engine, Request{strDate, strOutFilePath, FarmCode}) : db::noEngine();
   }
   if (!e.ok()) {
     logError("fail", {e.text()});

@@ -7,12 +7,12 @@
 #include "app/arguments.h"
 #include "app/dispatcher.h"
 #include "app/version.h"
+#include "app/process_values.h"
 #include "db/engine.h"
 #include "platform/console.h"
 #include "platform/log.h"
 #include "platform/process.h"
 #include "platform/text.h"
-#include "setting/process_values.h"
 #include "setting/setting.h"
 
 namespace feedbridge::app {
@@ -67,11 +67,13 @@ int start(int argc, char** argv) {
   }
   strOutFilePath = platform::kLowerCasePaths ? args.get("-p") : args.getKeepingCase("-p");
   // The check reports an app.ini saved as UTF-16 itself, among its findings.
-  setting::Setup(
+  Error setup = setting::Setup(
       "", strMethod == "check" ? setting::Utf16Settings::kDecode : setting::Utf16Settings::kRefuse);
+  if (!setup.ok()) fatal(setting::kSetupFailure, {setup.text()});
   setupDatabase();
   FarmCode = setting::DatabaseSetting.FarmCode;
-  SelectApi();
+  // The outcome is on standard output ("1" or "fail") and in the log already.
+  (void)SelectApi();
   return 0;
 }
 

@@ -289,7 +289,7 @@ bool checkServer(db::Engine* engine, const SettingsSeen& seen, Report& report) {
   } else if (db::isDatabaseDenied(e)) {
     report.problem("the login has no access to the database " + name + ": " + e.text() +
                    "; grant User the rights on " + name + " on the server");
-  } else if (e.code() != 0 && db::isServerError(e.code())) {
+  } else if (e.origin() == Error::Origin::kServer) {
     report.problem("the server refused the connection: " + e.text());
   } else {
     report.problem("the server cannot be reached: " + e.text() +
@@ -366,8 +366,6 @@ bool isStrict(const ServerSeen& seen) {
           it->second.find("STRICT_ALL_TABLES") != std::string::npos);
 }
 
-bool isMariaDb(const std::string& version) { return version.find("MariaDB") != std::string::npos; }
-
 // Reads the login's grants, with those of its active roles where the
 // server lists them apart (MySQL; MariaDB's own list holds them already).
 Error readGrants(db::Engine& engine, const std::string& version, Grants* grants,
@@ -377,15 +375,15 @@ Error readGrants(db::Engine& engine, const std::string& version, Grants* grants,
   if (!e.ok()) return e;
   for (size_t i = 0; i < rows.rowCount(); ++i) grants->add(rows.value(i, 0));
   db::QueryResult roles;
-  // Servers without roles refuse the function: the grants above are all.
-  if (!db::query(engine, "SELECT IFNULL(CURRENT_ROLE(), '')", {}, &roles).ok() ||
-      roles.rowCount() != 1) {
-    return Error();
-  }
+  // Servers without roles refuse the function: the grants above are all. A
+  // failure on the way (a lost connection) is a failure like any other.
+  Error asked = db::query(engine, "SELECT IFNULL(CURRENT_ROLE(), '')", {}, &roles);
+  if (!asked.ok() && asked.origin() != Error::Origin::kServer) return asked;
+  if (!asked.ok() || roles.rowCount() != 1) return Error();
   const std::string active = roles.value(0, 0);
   if (active.empty() || active == "NONE") return Error();
   *activeRole = active;
-  if (isMariaDb(version)) return Error();
+  if (db::isMariaDb(version)) return Error();
   rows = db::QueryResult();
   e = db::query(engine, "SHOW GRANTS FOR CURRENT_USER() USING " + active, {}, &rows);
   if (!e.ok()) return e;
@@ -632,7 +630,7 @@ bool findMissingParts(const ServerSeen& seen, std::string_view action,
 std::string grantMend(const ServerSeen& seen, const std::string& grant) {
   const std::vector<std::string>& roles = seen.grants.roles();
   if (roles.empty() || !seen.activeRole.empty()) return grant;
-  const std::string activate = isMariaDb(seen.version)
+  const std::string activate = db::isMariaDb(seen.version)
                                    ? "SET DEFAULT ROLE " + roles.front() + " FOR " + seen.login
                                    : "SET DEFAULT ROLE ALL TO " + seen.login;
   return "the login has the role" + std::string(roles.size() == 1 ? " " : "s ") + joined(roles) +
@@ -746,10 +744,10 @@ void checkProcedure(db::Engine& engine, const ServerSeen& seen, Report& report) 
     // also from one that has them only through a role), so an empty answer
     // alone never means that it is missing. MySQL's preparing of the CALL
     // says more: it looks the procedure up with every right the login holds.
-    if (!isMariaDb(seen.version) && seen.callPrepared) {
+    if (!db::isMariaDb(seen.version) && seen.callPrepared) {
       report.line("procedure " + procedure + ": present and executable (its arguments are " +
                   "hidden from this login)");
-    } else if (seen.callRefusal == kProcedureMissing || (isMariaDb(seen.version) && executable)) {
+    } else if (seen.callRefusal == kProcedureMissing || (db::isMariaDb(seen.version) && executable)) {
       report.problem("procedure " + procedure + " does not exist in " + database +
                      ", so senddatafeed fails: install it with the mixing system's database");
     } else {
@@ -995,7 +993,7 @@ bool writesDespiteReadOnly(const ServerSeen& seen) {
     return true;
   }
   if (!g.global("SUPER")) return false;
-  if (!isMariaDb(seen.version)) return true;
+  if (!db::isMariaDb(seen.version)) return true;
   const int major = std::atoi(seen.version.c_str());
   const size_t dot = seen.version.find('.');
   const int minor = dot == std::string::npos ? 0 : std::atoi(seen.version.c_str() + dot + 1);
@@ -1142,11 +1140,11 @@ std::vector<ActionStatement> importStatements(std::string_view deleteSql,
   return statements;
 }
 
-Error check(std::string_view version, std::span<const ActionUse> actions) {
+Error check(db::Engine& database, std::string_view version, std::span<const ActionUse> actions) {
   theActions = actions;
   Report report;
   const SettingsSeen settings = checkSettings(version, report);
-  db::Engine* engine = db::engine();
+  db::Engine* engine = &database;
   if (checkServer(engine, settings, report)) {
     ServerSeen server;
     if (readServer(*engine, server, report)) {

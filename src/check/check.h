@@ -9,6 +9,10 @@
 #include "imports/frame.h"
 #include "platform/error.h"
 
+namespace feedbridge::db {
+class Engine;
+}  // namespace feedbridge::db
+
 namespace feedbridge::check {
 
 // One statement that an action sends, as the check prepares it: a short
@@ -50,7 +54,7 @@ std::vector<ActionStatement> importStatements(std::string_view deleteSql,
 // nothing stands in the actions' way, else an error whose text is the
 // summary ("1 problem found", "3 problems found"). `actions` are every
 // action of the bridge with the statements each sends.
-Error check(std::string_view version, std::span<const ActionUse> actions);
+Error check(db::Engine& engine, std::string_view version, std::span<const ActionUse> actions);
 
 }  // namespace feedbridge::check
 

@@ -145,12 +145,8 @@ std::string_view fixedSettingNamedBy(std::string_view key) {
 
 namespace {
 
-std::string_view trimBlanks(std::string_view text) {
-  const size_t start = text.find_first_not_of(" \t\r\n");
-  if (start == std::string_view::npos) return {};
-  const size_t end = text.find_last_not_of(" \t\r\n");
-  return text.substr(start, end - start + 1);
-}
+// Blanks here include the line ends of the texts read.
+std::string_view trimBlanks(std::string_view text) { return platform::trimBlanks(text, " \t\r\n"); }
 
 std::string upperAscii(std::string_view text) {
   std::string out(text);

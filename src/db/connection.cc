@@ -8,7 +8,7 @@
 
 namespace feedbridge::db {
 
-bool isServerError(unsigned code) { return code < CR_MIN_ERROR || code > CR_MAX_ERROR; }
+bool isMariaDb(std::string_view version) { return version.find("MariaDB") != version.npos; }
 
 void MysqlCloser::operator()(MYSQL* m) const { mysql_close(m); }
 void StmtCloser::operator()(MYSQL_STMT* s) const { mysql_stmt_close(s); }
@@ -59,9 +59,21 @@ bool drainResults(MYSQL_STMT* stmt) {
   }
 }
 
+// The client library gives the server's numbers and its own in one: its own
+// are those of its range.
 Error errorFrom(unsigned code, const char* message) {
-  if (isServerError(code)) return Error("Error " + std::to_string(code) + ": " + message, code);
-  return Error(message, code);
+  if (code < CR_MIN_ERROR || code > CR_MAX_ERROR) {
+    return Error("Error " + std::to_string(code) + ": " + message, Error::Origin::kServer, code);
+  }
+  return Error(message, Error::Origin::kClient, code);
+}
+
+// `failure` with the bound that ran out named: the client's own text says
+// only that the connection was lost.
+Error noAnswerWithin(const Error& failure, unsigned seconds) {
+  return Error(
+      failure.text() + " (no answer from the server within " + std::to_string(seconds) + " s)",
+      failure.origin(), failure.code());
 }
 
 }  // namespace
@@ -185,16 +197,17 @@ std::vector<std::string> sessionSetupStatements(bool mariadb, unsigned long serv
 
 bool gaveUpWaiting(const Error& failure, const Timeouts& timeouts,
                    std::chrono::steady_clock::time_point start) {
-  if (failure.code() != CR_SERVER_LOST && failure.code() != CR_SERVER_GONE_ERROR) return false;
+  if (!failure.is(Error::Origin::kClient, CR_SERVER_LOST) &&
+      !failure.is(Error::Origin::kClient, CR_SERVER_GONE_ERROR)) {
+    return false;
+  }
   return std::chrono::steady_clock::now() - start >= std::chrono::seconds(timeouts.answer);
 }
 
 Error explainWait(const Error& failure, const Timeouts& timeouts,
                   std::chrono::steady_clock::time_point start) {
   if (!gaveUpWaiting(failure, timeouts, start)) return failure;
-  return Error(failure.text() + " (no answer from the server within " +
-                   std::to_string(timeouts.answer) + " s)",
-               failure.code());
+  return noAnswerWithin(failure, timeouts.answer);
 }
 
 Error Connection::open(const ConnectParams& params, std::unique_ptr<Connection>* out,
@@ -226,11 +239,9 @@ Error Connection::open(const ConnectParams& params, std::unique_ptr<Connection>*
   if (!mysql_real_connect(h, host.c_str(), params.user.c_str(), params.password.c_str(),
                           params.database.c_str(), port, nullptr, 0)) {
     Error e = mysqlError(h);
-    if (!isServerError(e.code()) &&
+    if (e.origin() != Error::Origin::kServer &&
         std::chrono::steady_clock::now() - start >= std::chrono::seconds(timeouts.connect)) {
-      return Error(e.text() + " (no answer from the server within " +
-                       std::to_string(timeouts.connect) + " s)",
-                   e.code());
+      return noAnswerWithin(e, timeouts.connect);
     }
     return e;
   }
@@ -373,7 +384,7 @@ Error checkPacketLimit(Connection& conn, size_t bytes) {
   return Error("record of " + std::to_string(bytes) +
                    " bytes exceeds the server's packet limit (max_allowed_packet = " +
                    std::to_string(limit) + " bytes)",
-               ER_NET_PACKET_TOO_LARGE);
+               Error::Origin::kBridge, Error::kPacketTooLarge);
 }
 
 Error prepareAndExecute(Connection& conn, std::string_view sql,

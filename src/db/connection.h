@@ -28,8 +28,8 @@ struct Timeouts {
   unsigned answer = 1800;
 };
 
-// Where and as whom to connect. Held by the engine; the password never
-// leaves it.
+// Where and as whom to connect. Held by the engine, which hands the password
+// to the client library alone: no error text holds it, and the log masks it.
 struct ConnectParams {
   std::string user;
   std::string password;
@@ -51,15 +51,16 @@ Error explainWait(const Error& failure, const Timeouts& timeouts,
 // this computer. Fails when the port is missing or not a number.
 Error splitAddress(const std::string& address, std::string* host, unsigned* port);
 
+// Whether a server's version text (its VERSION()) names a MariaDB server;
+// otherwise the server is MySQL.
+bool isMariaDb(std::string_view version);
+
 // The last error on a client handle, with its number as the error's code:
-// text "Error <n>: <message>" for an error that the server reported, the
-// client's own message otherwise.
+// text "Error <n>: <message>" and origin kServer for an error that the server
+// reported, the client's own message and origin kClient otherwise.
 Error mysqlError(st_mysql* handle);
 // The same for a prepared statement handle.
 Error stmtError(st_mysql_stmt* stmt);
-// Whether an error code is one the server reported (the others are the
-// client's own, such as a server that cannot be reached).
-bool isServerError(unsigned code);
 
 struct MysqlCloser {
   void operator()(st_mysql* m) const;
@@ -117,6 +118,7 @@ class Connection {
   // not go back into the pool.
   bool broken() const { return broken_; }
   void markBrokenIfLost();
+  void markBroken() { broken_ = true; }
 
   // The largest command the server accepts (its max_allowed_packet), asked
   // once and then remembered. Fails with the query's error.
@@ -169,8 +171,8 @@ size_t executeRowBytes(const std::vector<std::string>& row);
 inline constexpr size_t kExecuteHeadBytes = 12;
 size_t executePacketBytes(std::span<const std::vector<std::string>> rows);
 
-// Fails, with a text that names both sizes and the server's own code for a
-// packet too large (1153), when a command of `bytes` bytes is larger than
+// Fails, with a text that names both sizes and this program's own code
+// Error::kPacketTooLarge, when a command of `bytes` bytes is larger than
 // the server's max_allowed_packet: the server would drop the connection on
 // receiving it, taking the transaction with it. Asks the server only for
 // commands larger than any server's smallest limit.

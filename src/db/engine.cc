@@ -75,7 +75,7 @@ Error Engine::endOnServer(unsigned long serverId) {
   if (!e.ok()) return e;
   e = execute(*killer, "KILL CONNECTION " + std::to_string(serverId), {});
   // A connection the server has already ended is what was asked for.
-  if (e.code() == ER_NO_SUCH_THREAD) return Error();
+  if (e.is(Error::Origin::kServer, ER_NO_SUCH_THREAD)) return Error();
   return e;
 }
 
@@ -86,7 +86,7 @@ Error Engine::settle(const Connection& conn, const Error& failure,
   Error ended = endOnServer(conn.serverId());
   if (ended.ok()) return explained;
   return Error(explained.text() + "; ending it on the server failed: " + ended.text(),
-               failure.code());
+               failure.origin(), failure.code());
 }
 
 std::string sqlLogEntry(std::string_view sql, const std::vector<std::string>& args, int64_t nanos) {

@@ -6,7 +6,7 @@
 namespace feedbridge::db {
 
 // What a failure of the database layer means, told apart by the error's
-// code (the client's or the server's number), never by its text.
+// origin and code (the client's or the server's number), never by its text.
 
 // The server refused the login itself: wrong user or password, or an
 // account that may not log in from here or in this way.
@@ -23,6 +23,15 @@ bool isUnknownColumn(const Error& e);
 // Whether a statement names a stored procedure that does not exist or that
 // the login may not execute.
 bool isProcedureRefused(const Error& e);
+
+// Whether a failed statement was refused for the values it was given: a
+// value too long for its column, not a number, not a date, out of range, a
+// duplicate key, or a row too large to be sent at all. Another row with
+// other values would have gone in. Every other failure (no code, a full
+// table or disk, a lock wait, a read-only server, a denied privilege, a
+// trigger's refusal, a lost connection, ...) lies with the server or the
+// database, not with the values.
+bool isValueError(const Error& failure);
 
 }  // namespace feedbridge::db
 

@@ -10,7 +10,11 @@ namespace feedbridge::db {
 
 Session::Session(Engine& engine) : engine_(engine) {}
 
-Session::~Session() { close(); }
+Session::~Session() {
+  // Nobody is left to hear of a failed roll-back; the connection then closes
+  // with the session, which ends whatever transaction it still holds.
+  (void)close();
+}
 
 Error Session::begin() {
   if (inTransaction_) return Error();
@@ -92,10 +96,12 @@ void Session::checkTransactionAfter(const Error& failure) {
 }
 
 void Session::loseTransaction(const Error& cause) {
-  // Should this roll-back fail, the transaction's end rolls back again (or
-  // closes the connection, which ends whatever the server still holds).
+  // Should this roll-back fail, the transaction's end rolls back again and
+  // closes the connection, which ends whatever the server still holds; the
+  // connection never serves another unit of work.
   auto start = std::chrono::steady_clock::now();
-  (void)engine_.settle(*tx_, execute(*tx_, "ROLLBACK", {}), start);
+  Error undone = engine_.settle(*tx_, execute(*tx_, "ROLLBACK", {}), start);
+  if (!undone.ok()) tx_->markBroken();
   lostError_ = cause;
 }
 

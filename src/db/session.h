@@ -62,10 +62,13 @@ class Session {
   // transactionLost()) both roll back, and commit returns the error that
   // lost it.
   Error commit();
+  // The log message of a commit that failed.
+  static constexpr std::string_view kCommitFailed = "commit err";
   Error rollback();
 
-  // Rolls back an open transaction (returning the roll-back's error, and
-  // staying open, if that fails), then closes. Closing twice does nothing.
+  // Rolls back an open transaction, then closes; returns the roll-back's
+  // error. The session is out of the transaction and its connection handed
+  // back either way. Closing twice does nothing.
   Error close();
 
   bool inTransaction() const { return inTransaction_; }

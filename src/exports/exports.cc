@@ -60,14 +60,13 @@ class RecordSink final : public db::RowSink {
 };
 
 template <typename Document>
-Error runExport(const ExportPlan& plan, const Request& request) {
+Error runExport(const ExportPlan& plan, db::Engine& engine, const Request& request) {
   // The rows are read as the server sends them and written at once as
   // records; the head, which counts them, goes in front of them when the
   // last has come. Count and records come from the one statement.
   RecordSpool spool;
   RecordSink<typename Document::RecordType> sink(&spool);
-  db::Engine* engine = db::engine();
-  Error e = engine ? db::queryRows(*engine, plan.sql, plan.args, sink) : db::noEngine();
+  Error e = db::queryRows(engine, plan.sql, plan.args, sink);
   if (!e.ok()) {
     // The line ends with the number of rows read, always 0 by then.
     for (int i = 0; i < plan.queryFailureLines; ++i) logError(plan.queryFailure, {e.text(), "0"});
@@ -92,7 +91,7 @@ Error runExport(const ExportPlan& plan, const Request& request) {
   platform::PendingFile file;
   e = platform::PendingFile::open(request.path, &file);
   if (!e.ok()) {
-    for (int i = 0; i < plan.openFailureLines; ++i) logError("os.Open err", {e.text()});
+    for (int i = 0; i < plan.openFailureLines; ++i) logError(platform::kOpenFailed, {e.text()});
     return e;
   }
   e = file.write(front);
@@ -108,7 +107,7 @@ Error runExport(const ExportPlan& plan, const Request& request) {
 
 }  // namespace
 
-Error getData(const Request& request) {
+Error getData(db::Engine& engine, const Request& request) {
   const std::string& farm = request.farmCode;
   const std::string& date = request.date;
   return runExport<exchange::DataXML>(
@@ -120,10 +119,10 @@ Error getData(const Request& request) {
           .queryFailureLines = 2,
           .openFailureLines = 2,
       },
-      request);
+      engine, request);
 }
 
-Error getDataMix(const Request& request) {
+Error getDataMix(db::Engine& engine, const Request& request) {
   const std::string& farm = request.farmCode;
   const std::string& date = request.date;
   return runExport<exchange::DataXMLMix>(
@@ -135,10 +134,10 @@ Error getDataMix(const Request& request) {
           .queryFailureLines = 1,
           .openFailureLines = 1,
       },
-      request);
+      engine, request);
 }
 
-Error getDataResi(const Request& request) {
+Error getDataResi(db::Engine& engine, const Request& request) {
   const std::string& farm = request.farmCode;
   const std::string& date = request.date;
   return runExport<exchange::DataXMLResi>(
@@ -150,7 +149,7 @@ Error getDataResi(const Request& request) {
           .queryFailureLines = 1,
           .openFailureLines = 1,
       },
-      request);
+      engine, request);
 }
 
 }  // namespace feedbridge::exports

@@ -4,6 +4,10 @@
 #include "platform/error.h"
 #include "setting/request.h"
 
+namespace feedbridge::db {
+class Engine;
+}  // namespace feedbridge::db
+
 namespace feedbridge::exports {
 
 // The three exports. Each runs its statement for the request's farm code and
@@ -11,9 +15,9 @@ namespace feedbridge::exports {
 // which holds the whole document afterwards or, after any failure, what it
 // held before (the path check's empty file). A failure is logged where it
 // happens and returned.
-Error getData(const Request& request);      // pen feeding
-Error getDataMix(const Request& request);   // mixing
-Error getDataResi(const Request& request);  // leftover feed
+Error getData(db::Engine& engine, const Request& request);      // pen feeding
+Error getDataMix(db::Engine& engine, const Request& request);   // mixing
+Error getDataResi(db::Engine& engine, const Request& request);  // leftover feed
 
 }  // namespace feedbridge::exports
 

@@ -20,16 +20,16 @@ const std::string_view kFeedDeleteSql = "delete from vdl_senddatafeed where getD
 
 std::span<const MergeStatement> feedMerges() { return kFeedMerges; }
 
-Error sendDataFeed(const Request& request) {
+Error sendDataFeed(db::Engine& engine, const Request& request) {
   return runImport<exchange::Senddatafeed>({
       .deleteSql = kFeedDeleteSql,
-      .deleteMessage = "delete err",
+      .deleteMessage = kDeleteFailed,
       .stagingSql = kFeedStagingInsert,
-      .stagingMessage = "insert err",
+      .stagingMessage = std::string(kInsertFailed),
       .stagingArgs = stagingArgs<exchange::Vdl_senddatafeed>,
       .merges = kFeedMerges,
       .policy = EndPolicy::kCommitOnSuccess,
-  }, request);
+  }, engine, request);
 }
 
 }  // namespace feedbridge::imports

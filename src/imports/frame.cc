@@ -9,8 +9,8 @@
 #include <utility>
 
 #include "db/engine.h"
+#include "db/errors.h"
 #include "db/session.h"
-#include "db/value_errors.h"
 #include "exchange/documents.h"
 #include "exchange/text_form.h"
 #include "exchange/xml_reader.h"
@@ -43,9 +43,11 @@ class EndStep {
     if (finished_) return;
     // A run that did not reach its end step is failed: never commit half
     // of it. The session's own destructor closes it should this throw.
+    // The run's own failure is on its way up; a roll-back that fails leaves
+    // the connection to be closed, which ends the transaction as well.
     try {
-      session_.rollback();
-      session_.close();
+      (void)session_.rollback();
+      (void)session_.close();
     } catch (...) {
     }
   }
@@ -83,17 +85,20 @@ class EndStep {
     const bool lostBefore = session_.transactionLost();
     if (!failure_.ok() && (policy_ == EndPolicy::kCommitOnSuccess || refused_)) {
       if (policy_ == EndPolicy::kCommitOnSuccess) logError("__error:", {failure_.text()});
-      session_.rollback();
+      // The run has failed already with its first failure, which is what it
+      // reports; a roll-back that fails has lost the connection, and the
+      // server undoes the transaction itself.
+      (void)session_.rollback();
     } else {
       // After a loss the commit rolls back instead and gives the loss's
       // error, which the failed statement has logged already.
       Error committed = session_.commit();
       if (!committed.ok()) {
-        if (!lostBefore || failure_.ok()) logError("commit err", {committed.text()});
+        if (!lostBefore || failure_.ok()) logError(db::Session::kCommitFailed, {committed.text()});
         failure_ = committed;
       }
     }
-    session_.close();
+    (void)session_.close();  // out of the transaction now: nothing left to fail
     return failure_;
   }
 
@@ -101,8 +106,10 @@ class EndStep {
   // rolled it back, so there is nothing to commit and nothing to report.
   void abandon() {
     finished_ = true;
-    session_.rollback();
-    session_.close();
+    // The server has rolled the transaction back already; this only hands
+    // the connection back.
+    (void)session_.rollback();
+    (void)session_.close();
   }
 
  private:
@@ -113,8 +120,9 @@ class EndStep {
   bool finished_ = false;
 };
 
-// Reads the whole exchange file at `path`. A file that could not be opened
-// gives the error that reading a closed handle gives.
+// Reads the whole of `file`, the exchange file opened from `path` (whose
+// size, where it can be known, sizes the buffer once). A file that could not
+// be opened gives the error that reading a closed handle gives.
 Error readExchangeFile(platform::File& file, const std::string& path, std::string* bytes) {
   if (!file.isOpen()) return Error("invalid argument");
   // Room for the file and the zero byte behind it, so that adding the zero
@@ -167,7 +175,7 @@ Error attemptImport(const ImportAction<Document>& action, const Request& request
   Error unread;
   platform::File file;
   e = platform::File::openForReading(request.path, &file);
-  if (!e.ok()) logError("os.Open err", {e.text()});
+  if (!e.ok()) logError(platform::kOpenFailed, {e.text()});
   if (unread.ok()) unread = e;
 
   std::string bytes;
@@ -251,18 +259,18 @@ Error attemptImport(const ImportAction<Document>& action, const Request& request
 }  // namespace
 
 template <typename Document>
-Error runImport(const ImportAction<Document>& action, const Request& request) {
-  db::Engine* engine = db::engine();
-  if (engine == nullptr) return db::noEngine();
+Error runImport(const ImportAction<Document>& action, db::Engine& engine, const Request& request) {
   for (int attempt = 1;; ++attempt) {
     bool again = false;
-    Error e = attemptImport(action, request, *engine, attempt < kDeadlockAttempts, &again);
+    Error e = attemptImport(action, request, engine, attempt < kDeadlockAttempts, &again);
     if (!again) return e;
   }
 }
 
-template Error runImport(const ImportAction<exchange::Senddatarecipe>&, const Request&);
-template Error runImport(const ImportAction<exchange::Senddatafeed>&, const Request&);
-template Error runImport(const ImportAction<exchange::Feedgdailycost>&, const Request&);
+template Error runImport(const ImportAction<exchange::Senddatarecipe>&, db::Engine&,
+                         const Request&);
+template Error runImport(const ImportAction<exchange::Senddatafeed>&, db::Engine&, const Request&);
+template Error runImport(const ImportAction<exchange::Feedgdailycost>&, db::Engine&,
+                         const Request&);
 
 }  // namespace feedbridge::imports

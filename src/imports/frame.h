@@ -9,6 +9,10 @@
 #include "platform/error.h"
 #include "setting/request.h"
 
+namespace feedbridge::db {
+class Engine;
+}  // namespace feedbridge::db
+
 namespace feedbridge::imports {
 
 // How the end step of an import ends its transaction when a step failed.
@@ -18,6 +22,11 @@ enum class EndPolicy {
   kCommitOnSuccess,  // roll back, logging "__error:", when any step failed
   kAlwaysCommit,     // commit whatever succeeded, and still report the failure
 };
+
+// The log messages of a failed delete and of a record's failed staging
+// INSERT, for the imports whose messages name no table.
+inline constexpr std::string_view kDeleteFailed = "delete err";
+inline constexpr std::string_view kInsertFailed = "insert err";
 
 // One merge statement of an import, run after the staging INSERTs.
 struct MergeStatement {
@@ -34,10 +43,10 @@ struct ImportAction {
   using Record = typename Document::RecordType;
 
   std::string_view deleteSql;      // deletes the staged rows of the date (one "?")
-  std::string_view deleteMessage;  // logged when that delete fails
+  std::string_view deleteMessage;  // logged when that delete fails (kDeleteFailed)
   bool logParseFailure = false;    // log "xml.Unmarshal err" with the document's text form
   std::string_view stagingSql;     // one execution per record
-  std::string stagingMessage;      // logged when a record's INSERT fails
+  std::string stagingMessage;      // logged when a record's INSERT fails (kInsertFailed)
   std::vector<std::string> (*stagingArgs)(const std::string& date, const Record&) = nullptr;
   std::span<const MergeStatement> merges;  // in order; the last one is the final statement
   EndPolicy policy = EndPolicy::kCommitOnSuccess;
@@ -58,7 +67,7 @@ struct ImportAction {
 // or the run's error: its first failure, or the failed commit. What stays
 // in the database is decided by the action's policy.
 template <typename Document>
-Error runImport(const ImportAction<Document>& action, const Request& request);
+Error runImport(const ImportAction<Document>& action, db::Engine& engine, const Request& request);
 
 }  // namespace feedbridge::imports
 

@@ -4,6 +4,10 @@
 #include "platform/error.h"
 #include "setting/request.h"
 
+namespace feedbridge::db {
+class Engine;
+}  // namespace feedbridge::db
+
 namespace feedbridge::imports {
 
 // The three imports. Each stages the records of the exchange file at the
@@ -17,9 +21,9 @@ namespace feedbridge::imports {
 // and feed imports have then rolled the whole run back; the pen group
 // import has committed what succeeded, unless the file was refused or the
 // transaction lost.
-Error sendDataRecipe(const Request& request);  // recipes and their feed lines
-Error sendDataFeed(const Request& request);    // feeds
-Error feedGDailyCost(const Request& request);  // pen groups
+Error sendDataRecipe(db::Engine& engine, const Request& request);  // recipes and feed lines
+Error sendDataFeed(db::Engine& engine, const Request& request);    // feeds
+Error feedGDailyCost(db::Engine& engine, const Request& request);  // pen groups
 
 }  // namespace feedbridge::imports
 

@@ -34,19 +34,19 @@ const std::string_view kPenGroupDeleteSql = "delete from vdl_feedgdailycost wher
 
 std::span<const MergeStatement> penGroupMerges() { return kPenGroupMerges; }
 
-Error feedGDailyCost(const Request& request) {
+Error feedGDailyCost(db::Engine& engine, const Request& request) {
   return runImport<exchange::Feedgdailycost>({
       .deleteSql = kPenGroupDeleteSql,
-      .deleteMessage = "delete err",
+      .deleteMessage = kDeleteFailed,
       .logParseFailure = true,
       .stagingSql = kPenGroupStagingInsert,
-      .stagingMessage = "insert err",
+      .stagingMessage = std::string(kInsertFailed),
       .stagingArgs = stagingArgs<exchange::Vdl_feedgdailycost>,
       .merges = kPenGroupMerges,
       // Committed with whatever succeeded, also after a failed statement,
       // which is still reported to the caller.
       .policy = EndPolicy::kAlwaysCommit,
-  }, request);
+  }, engine, request);
 }
 
 }  // namespace feedbridge::imports

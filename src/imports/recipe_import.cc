@@ -91,7 +91,7 @@ const std::string_view kRecipeDeleteSql = "delete from vdl_senddatarecipe where 
 
 std::span<const MergeStatement> recipeMerges() { return kRecipeMerges; }
 
-Error sendDataRecipe(const Request& request) {
+Error sendDataRecipe(db::Engine& engine, const Request& request) {
   return runImport<exchange::Senddatarecipe>({
       .deleteSql = kRecipeDeleteSql,
       .deleteMessage = "delete vdl_senddatarecipe err",
@@ -101,7 +101,7 @@ Error sendDataRecipe(const Request& request) {
       .stagingArgs = stagingArgs<exchange::Vdl_senddatarecipe>,
       .merges = kRecipeMerges,
       .policy = EndPolicy::kCommitOnSuccess,
-  }, request);
+  }, engine, request);
 }
 
 }  // namespace feedbridge::imports

@@ -8,12 +8,11 @@
 
 namespace feedbridge::platform {
 
-// The code of the error that a read of an empty file gives: a number that
-// no database client or server uses.
-inline constexpr unsigned kEndOfFile = 0x10000;
+// The log message of a file that cannot be opened.
+inline constexpr std::string_view kOpenFailed = "os.Open err";
 
 // Whether `e` is the end-of-file error of a read that found no bytes.
-inline bool isEndOfFile(const Error& e) { return !e.ok() && e.code() == kEndOfFile; }
+inline bool isEndOfFile(const Error& e) { return e.is(Error::Origin::kBridge, Error::kEndOfFile); }
 
 // An open file, closed when the object goes away. Error texts name the
 // operation, the path and the system's reason ("open <path>: <reason>").
@@ -39,7 +38,7 @@ class File {
   // write). Fails with "write <path>: <reason>".
   Error write(std::string_view bytes);
   // Reads the whole rest of the file into *out. Fails with "EOF" (code
-  // kEndOfFile) when the file holds no bytes at all, or "read <path>:
+  // Error::kEndOfFile) when the file holds no bytes at all, or "read <path>:
   // <reason>".
   Error readAll(std::string* out);
   // Closes the file; closing a closed file does nothing.

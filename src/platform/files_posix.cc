@@ -29,7 +29,8 @@ std::string reason(int err) {
 }
 
 Error pathError(const char* op, const std::string& path, int err) {
-  return Error(std::string(op) + " " + path + ": " + reason(err));
+  return Error(std::string(op) + " " + path + ": " + reason(err), Error::Origin::kSystem,
+               static_cast<unsigned>(err));
 }
 
 // Opens without ever waiting: a named pipe opened for writing that no one
@@ -198,7 +199,7 @@ Error File::readAll(std::string* out) {
     if (n == 0) break;
     out->append(buf, static_cast<size_t>(n));
   }
-  if (out->empty()) return Error("EOF", kEndOfFile);
+  if (out->empty()) return Error("EOF", Error::Origin::kBridge, Error::kEndOfFile);
   return Error();
 }
 

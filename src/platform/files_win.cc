@@ -12,7 +12,8 @@ namespace feedbridge::platform {
 namespace {
 
 Error pathError(const char* op, const std::string& path, DWORD code) {
-  return Error(std::string(op) + " " + path + ": " + systemMessage(code));
+  return Error(std::string(op) + " " + path + ": " + systemMessage(code), Error::Origin::kSystem,
+               code);
 }
 
 // Both kinds of open let other programs read and write the file while the
@@ -160,7 +161,7 @@ Error File::readAll(std::string* out) {
     if (n == 0) break;
     out->append(buf, n);
   }
-  if (out->empty()) return Error("EOF", kEndOfFile);
+  if (out->empty()) return Error("EOF", Error::Origin::kBridge, Error::kEndOfFile);
   return Error();
 }
 

@@ -75,6 +75,12 @@ size_t replacedSize(std::string_view text, std::string_view from, std::string_vi
   return size;
 }
 
+std::string_view trimBlanks(std::string_view text, std::string_view blanks) {
+  const size_t start = text.find_first_not_of(blanks);
+  if (start == std::string_view::npos) return {};
+  return text.substr(start, text.find_last_not_of(blanks) - start + 1);
+}
+
 std::string replaceAll(std::string_view text, std::string_view from, std::string_view to) {
   std::string out;
   out.reserve(replacedSize(text, from, to));

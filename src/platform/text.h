@@ -30,6 +30,10 @@ constexpr bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b) {
   return true;
 }
 
+// `text` without the characters of `blanks` at its start and end; empty when
+// it holds nothing else.
+std::string_view trimBlanks(std::string_view text, std::string_view blanks = " ");
+
 // `text` with every occurrence of `from` (not empty) replaced by `to`, left
 // to right, each replacement's text not searched again.
 std::string replaceAll(std::string_view text, std::string_view from, std::string_view to);

@@ -42,14 +42,13 @@ Error presentColumns(db::Engine& engine, std::vector<std::string>* out) {
 
 }  // namespace
 
-Error getstate() {
-  db::Engine& engine = *db::engine();
+Error getstate(db::Engine& engine) {
   db::Session session(engine);
   Error last = session.begin();
   if (!last.ok()) {
     // Nothing can have reached the database: say so rather than report a
     // schema that is not there.
-    session.close();
+    (void)session.close();  // no transaction began: nothing to fail
     return last;
   }
   // Each statement's failure is kept for the look-up below: on a prepared
@@ -63,16 +62,17 @@ Error getstate() {
   // end step only closes the transaction that begin() opened, and the last
   // statement's outcome chooses how.
   if (!last.ok()) {
-    session.rollback();
+    // Nothing to undo (see above); what counts is looked up below.
+    (void)session.rollback();
   } else {
     Error committed = session.commit();
     if (!committed.ok()) {
-      logError("commit err", {committed.text()});
-      session.close();
+      logError(db::Session::kCommitFailed, {committed.text()});
+      (void)session.close();  // the commit ended the transaction: nothing to fail
       return committed;
     }
   }
-  session.close();
+  (void)session.close();  // the transaction has ended: nothing to fail
 
   // What counts is whether the columns are there now.
   std::vector<std::string> present;
@@ -93,7 +93,7 @@ Error getstate() {
     if (missing.ok()) {
       missing = Error("column " + std::string(kColumns[i].table) + "." +
                           std::string(kColumns[i].column) + " is missing: " + why,
-                      outcomes[i].code());
+                      outcomes[i].origin(), outcomes[i].code());
     }
   }
   return missing;

@@ -5,6 +5,10 @@
 
 #include "platform/error.h"
 
+namespace feedbridge::db {
+class Engine;
+}  // namespace feedbridge::db
+
 namespace feedbridge::schema {
 
 // One platform mapping column and the statement that adds it. Each statement
@@ -45,7 +49,7 @@ inline constexpr MappingColumn kMappingColumns[] = {
 // login refused; then nothing reached the database), the final commit
 // failed (logged), the look-up failed (logged), or the first missing
 // column with its statement's error.
-Error getstate();
+Error getstate(db::Engine& engine);
 
 }  // namespace feedbridge::schema
 

@@ -7,6 +7,7 @@
 #include "platform/log.h"
 #include "platform/process.h"
 #include "platform/utf8.h"
+#include "platform/text.h"
 
 namespace feedbridge::setting {
 
@@ -15,9 +16,7 @@ std::string CurrentPath;
 
 namespace {
 
-bool holdsMoreThanBlanks(const std::string& text) {
-  return text.find_first_not_of(' ') != std::string::npos;
-}
+bool holdsMoreThanBlanks(const std::string& text) { return !platform::trimBlanks(text).empty(); }
 
 // UTF-16 bytes (see savedAsUtf16) as UTF-8, without the byte order mark.
 // The byte order is the mark's, or else the one that puts the zero byte of
@@ -136,7 +135,7 @@ Error GetCurrentPath(std::string* path) {
   return Error();
 }
 
-void Setup(const std::string& dir, Utf16Settings utf16) {
+Error Setup(const std::string& dir, Utf16Settings utf16) {
   if (holdsMoreThanBlanks(dir)) {
     CurrentPath = dir;
   } else {
@@ -144,9 +143,6 @@ void Setup(const std::string& dir, Utf16Settings utf16) {
     CurrentPath = GetCurrentPath(&path).ok() ? path : std::string();
   }
 
-  // The message names 'conf/app.ini' whatever the path was; operators and
-  // their scripts know the line by this text, so it stays.
-  constexpr std::string_view kParseFailure = "setting.Setup, fail to parse 'conf/app.ini':";
   IniFile file;
   bool wide = false;
   Error err = loadSettingsFile(CurrentPath + "app.ini", &file, &wide);
@@ -155,19 +151,18 @@ void Setup(const std::string& dir, Utf16Settings utf16) {
         "the file is saved as UTF-16 (\"Unicode\"), which the bridge does not read: save it "
         "again with the encoding UTF-8");
   }
-  if (!err.ok()) fatal(kParseFailure, {err.text()});
+  if (!err.ok()) return err;
 
   // A value whose references cannot be replaced is a setting the file fails
-  // to give, so it ends the run with the same line as any other fault of
-  // the file, naming the key; a run on a half-read setting would write
-  // wrong files without a word.
+  // to give, so it fails as any other fault of the file does, naming the key.
   err = mapTo(file, "database", &DatabaseSetting);
-  if (!err.ok()) fatal(kParseFailure, {err.text()});
+  if (!err.ok()) return err;
   // The feed-management server listens on 3326, and the port is appended to
   // whatever Host says, even a host that already names a port. Deliberate.
   DatabaseSetting.Host += ":3326";
   DatabaseSetting.Type = "mysql";
   DatabaseSetting.Name = "feedhall2";
+  return Error();
 }
 
 }  // namespace feedbridge::setting

@@ -51,19 +51,25 @@ extern Database DatabaseSetting;
 // then read from the working directory. Set by Setup.
 extern std::string CurrentPath;
 
+// The start of the fatal line of a failed Setup; the error's text follows.
+// It names 'conf/app.ini' whatever the path was: operators and their scripts
+// know the line by this text, so it stays.
+inline constexpr std::string_view kSetupFailure = "setting.Setup, fail to parse 'conf/app.ini':";
+
 // How Setup takes a settings file saved as UTF-16 (a Windows editor's
-// "Unicode"): an action ends with a fatal line that says so and how to mend
-// it; the check reads the file decoded, so that it can report this among
-// everything else it finds.
+// "Unicode"): an action's Setup fails with an error that says so and how to
+// mend it; the check reads the file decoded, so that it can report this
+// among everything else it finds.
 enum class Utf16Settings { kRefuse, kDecode };
 
 // Fills CurrentPath and DatabaseSetting: CurrentPath is `dir` when dir holds
 // more than blanks, else the executable's directory; app.ini is read from
-// there and its section "database" mapped into DatabaseSetting. Ends the
-// process with a fatal line when the file cannot be read or parsed, or when
-// a value of the section cannot have its references replaced. Runs once per
-// process, before any database work.
-void Setup(const std::string& dir, Utf16Settings utf16 = Utf16Settings::kRefuse);
+// there and its section "database" mapped into DatabaseSetting. Fails when
+// the file cannot be read or parsed, or when a value of the section cannot
+// have its references replaced: a run on a half-read setting would write
+// wrong files without a word. Runs once per process, before any database
+// work.
+Error Setup(const std::string& dir, Utf16Settings utf16 = Utf16Settings::kRefuse);
 
 // Whether the bytes of a settings file are UTF-16 text, little- or
 // big-endian, with or without a byte order mark: a zero byte in the first

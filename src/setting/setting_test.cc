@@ -53,7 +53,7 @@ TEST(SettingMapTest, TruthValues) {
     for (bool before : {false, true}) {
       Database record;
       record.ShowSqllog = before;
-      mapTo(file, "database", &record);
+      ASSERT_TRUE(mapTo(file, "database", &record).ok());
       EXPECT_EQ(record.ShowSqllog, c.readable ? c.value : before)
           << "'" << c.text << "' over " << before;
     }
@@ -66,7 +66,7 @@ TEST(SettingMapTest, FillsEveryFieldFromItsKey) {
       "ShowSqllog = on\nShowGetSqllog = yes\nCacheApiSql = 1\nTablePrefix = tp\n"
       "FarmCode = F01\n");
   Database record;
-  mapTo(file, "database", &record);
+  ASSERT_TRUE(mapTo(file, "database", &record).ok());
   EXPECT_EQ(record.Type, "t");
   EXPECT_EQ(record.User, "u");
   EXPECT_EQ(record.Password, "p#w");
@@ -94,15 +94,17 @@ TEST(SettingMapTest, LeavesFieldsWithoutUsableValues) {
   for (const auto& c : kCases) {
     Database record;
     record.User = "kept";
-    mapTo(load(c.bytes), "database", &record);
+    ASSERT_TRUE(mapTo(load(c.bytes), "database", &record).ok()) << c.rule;
     EXPECT_EQ(record.User, "kept") << c.rule;
   }
 }
 
 TEST(SettingMapTest, ReplacesReferencesInTextAndTruthValues) {
   Database record;
-  mapTo(load("on = yes\n[database]\nHost = h\nFarmCode = %(Host)s-1\nShowSqllog = %(on)s\n"),
-        "database", &record);
+  ASSERT_TRUE(
+      mapTo(load("on = yes\n[database]\nHost = h\nFarmCode = %(Host)s-1\nShowSqllog = %(on)s\n"),
+            "database", &record)
+          .ok());
   EXPECT_EQ(record.FarmCode, "h-1");
   EXPECT_TRUE(record.ShowSqllog);
 }
@@ -327,7 +329,7 @@ TEST_F(SettingPathTest, SetupReadsAppIniFromTheGivenDirectory) {
   place("conf/app.ini",
         "\xEF\xBB\xBF[database]\r\nType = sqlite\r\nHost = 192.168.1.20\r\nUser = feeder\r\n"
         "Password = `s#cret`\r\nName = other\r\nShowSqllog = yes\r\nFarmCode = 'F01'\r\n");
-  setting::Setup(root_ + "conf/");
+  ASSERT_TRUE(setting::Setup(root_ + "conf/").ok());
   EXPECT_EQ(CurrentPath, root_ + "conf/");
   EXPECT_EQ(DatabaseSetting.Type, "mysql");
   EXPECT_EQ(DatabaseSetting.Host, "192.168.1.20:3326");
@@ -351,14 +353,14 @@ TEST_F(SettingPathTest, SetupAppendsThePortToHost) {
   for (const auto& c : kCases) {
     place("app.ini", c.file);
     DatabaseSetting = Database();
-    setting::Setup(root_);
+    ASSERT_TRUE(setting::Setup(root_).ok()) << c.file;
     EXPECT_EQ(DatabaseSetting.Host, c.host) << c.file;
   }
 }
 
 TEST_F(SettingPathTest, SetupKeepsBlanksOfTheGivenDirectory) {
   place("  app.ini", "[database]\nFarmCode = blank\n");
-  setting::Setup(root_ + "  ");
+  ASSERT_TRUE(setting::Setup(root_ + "  ").ok());
   EXPECT_EQ(CurrentPath, root_ + "  ");
   EXPECT_EQ(DatabaseSetting.FarmCode, "blank");
 }
@@ -369,7 +371,7 @@ TEST_F(SettingPathTest, SetupFindsTheExecutableDirectory) {
   place("bin/app.ini", "[database]\nFarmCode = beside\n");
   place("app.ini", "[database]\nFarmCode = working\n");
   setProgram({root_ + "bin/fbtool"});
-  setting::Setup("   ");
+  ASSERT_TRUE(setting::Setup("   ").ok());
   EXPECT_EQ(CurrentPath, root_ + "bin/");
   EXPECT_EQ(DatabaseSetting.FarmCode, "beside");
 }
@@ -378,23 +380,17 @@ TEST_F(SettingPathTest, SetupFallsBackToTheWorkingDirectory) {
   place("app.ini", "[database]\nFarmCode = working\n");
   setenv("PATH", "", 1);
   setProgram({"no-such-fbtool"});
-  setting::Setup("");
+  ASSERT_TRUE(setting::Setup("").ok());
   EXPECT_EQ(CurrentPath, "");
   EXPECT_EQ(DatabaseSetting.FarmCode, "working");
 }
 #endif
 
-TEST_F(SettingPathTest, SetupEndsTheProcessOnABadLine) {
+// The caller ends the run with a fatal line of kSetupFailure and this text,
+// whose line end (the line's own) ends the fatal line.
+TEST_F(SettingPathTest, SetupFailsOnABadLine) {
   place("app.ini", "[database]\ndatabase\nHost = h\n");
-#ifdef _WIN32
-  // GoogleTest's own regular expressions on Windows know \d, not [0-9]{n}.
-  const std::string stamp = "^\\d\\d\\d\\d/\\d\\d/\\d\\d \\d\\d:\\d\\d:\\d\\d ";
-#else
-  const std::string stamp = "^[0-9]{4}/[0-9]{2}/[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2} ";
-#endif
-  EXPECT_EXIT(setting::Setup(root_), testing::ExitedWithCode(1),
-              stamp + "setting\\.Setup, fail to "
-              "parse 'conf/app\\.ini': key-value delimiter not found: database\n$");
+  EXPECT_EQ(setting::Setup(root_).text(), "key-value delimiter not found: database\n");
 }
 
 }  // namespace

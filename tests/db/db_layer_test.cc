@@ -191,15 +191,15 @@ TEST_F(DbLayerTest, SqlLogEntries) {
   CaptureStdout out;
   {
     db::Session s(logged);
-    s.begin();
-    s.exec("INSERT INTO t VALUES (?)", {"a b"});
-    s.exec("INSERT INTO nothing VALUES (?)", {"x"});
-    s.commit();
-    s.begin();
-    s.rollback();
+    EXPECT_TRUE(s.begin().ok());
+    EXPECT_TRUE(s.exec("INSERT INTO t VALUES (?)", {"a b"}).ok());
+    EXPECT_FALSE(s.exec("INSERT INTO nothing VALUES (?)", {"x"}).ok());
+    EXPECT_TRUE(s.commit().ok());
+    EXPECT_TRUE(s.begin().ok());
+    EXPECT_TRUE(s.rollback().ok());
   }
   db::QueryResult r;
-  db::query(logged, "SELECT v\nFROM t WHERE v <> ?", {"z"}, &r);
+  EXPECT_TRUE(db::query(logged, "SELECT v\nFROM t WHERE v <> ?", {"z"}, &r).ok());
   std::string text = out.text();
   EXPECT_EQ(
       "<BEGIN TRANSACTION []\n"

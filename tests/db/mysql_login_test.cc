@@ -11,6 +11,7 @@
 
 #include "db/connection.h"
 #include "db_util.h"
+#include "server_kind.h"
 
 namespace feedbridge::test {
 namespace {
@@ -18,11 +19,10 @@ namespace {
 class MysqlLoginTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string version = sqlValue("SELECT VERSION()");
-    if (version.find("MariaDB") != std::string::npos) {
+    if (serverIsMariaDb()) {
       GTEST_SKIP() << "needs a MySQL server (FEEDBRIDGE_DB_SERVER=mysql scripts/localdb start); "
                       "this one is MariaDB "
-                   << version;
+                   << sqlValue("SELECT VERSION()");
     }
     // The tests would prove nothing for a login of another method.
     ASSERT_EQ("caching_sha2_password",
@@ -65,8 +65,9 @@ TEST_F(MysqlLoginTest, ClientLogsInOverTls) {
   my_bool enforce = 1;
   mysql_options(h.get(), MYSQL_OPT_PROTOCOL, &protocol);
   mysql_options(h.get(), MYSQL_OPT_SSL_ENFORCE, &enforce);
-  ASSERT_NE(nullptr, mysql_real_connect(h.get(), testDbHost().c_str(), testDbUser().c_str(),
-                                        testDbPassword().c_str(), "feedhall2", 3326, nullptr, 0))
+  ASSERT_NE(nullptr,
+            mysql_real_connect(h.get(), testDbHost().c_str(), testDbUser().c_str(),
+                               testDbPassword().c_str(), kTestDatabase, kTestDbPort, nullptr, 0))
       << mysql_error(h.get());
   EXPECT_NE("", cipher(h.get()));
   EXPECT_NE("?", cipher(h.get()));

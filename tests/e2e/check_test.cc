@@ -14,6 +14,7 @@
 #include "db_util.h"
 #include "imports/statements.h"
 #include "server_kind.h"
+#include "sql_log.h"
 
 namespace feedbridge::test {
 namespace {
@@ -378,7 +379,7 @@ class CheckLoginTest : public CheckTest {
   static constexpr const char* kUser = "fb_check";
   void SetUp() override {
     CheckTest::SetUp();
-    mariaDb_ = sqlValue("SELECT VERSION()").find("MariaDB") != std::string::npos;
+    mariaDb_ = serverIsMariaDb();
     dropLogin();
   }
   void TearDown() override {
@@ -595,11 +596,8 @@ TEST_F(CheckTest, ChangesNothingAndLogsWhatItPrepares) {
   // labelled as not run.
   for (std::string_view sql :
        {imports::kFeedDeleteSql, imports::kRecipeDeleteSql, imports::kPenGroupDeleteSql}) {
-    EXPECT_TRUE(std::regex_search(
-        r.out,
-        std::regex(R"(\[feedbridge\] \[info\]  \d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2}\.\d{6} \[SQL\] )"
-                   R"(prepared, not run: )" +
-                   std::string(sql).replace(sql.find('?'), 1, "\\?") + R"( \[\])")))
+    EXPECT_NE(std::string::npos,
+              maskedSqlLog(r.out).find("<prepared, not run: " + std::string(sql) + " []\n"))
         << sql << "\n"
         << r.out;
   }

@@ -13,6 +13,7 @@
 #include "db_util.h"
 #include "schema/getstate.h"
 #include "server_kind.h"
+#include "sql_log.h"
 
 namespace feedbridge::test {
 namespace {
@@ -47,13 +48,9 @@ std::vector<std::string> mappingColumns() {
 // entry becomes "<statement [arguments]\n", and the query that looks the
 // columns up "<look-up\n".
 std::string maskedLog(const std::string& out) {
-  static const std::regex kHead(
-      R"(\[feedbridge\] \[info\]  \d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2}\.\d{6} \[SQL\] )");
-  static const std::regex kTook(R"( - [0-9.]+(ns|µs|ms|s)\n)");
   static const std::regex kLookUp(
       R"(<SELECT [^\[]*information_schema[^\[]*\[feed feedp feedtemplet\]\n)");
-  return std::regex_replace(std::regex_replace(std::regex_replace(out, kHead, "<"), kTook, "\n"),
-                            kLookUp, "<look-up\n");
+  return std::regex_replace(maskedSqlLog(out), kLookUp, "<look-up\n");
 }
 
 TEST(GetstateTest, EveryStatementRunsAndTheColumnsAreLookedUpAfterwards) {

@@ -298,10 +298,10 @@ TEST_F(ImportTest, SqlLogShowsEachRecordOfARunAsItsOwnStatement) {
   std::string out = import("feedgdailycost", bridge_.path() + "pens.xml");
   // The single-row statement text, then the record's own arguments.
   const std::string stagingText(imports::kPenGroupStagingInsert);
-  std::regex entry(
-      R"(\[feedbridge\] \[info\]  [0-9/]+ [0-9:.]+ \[SQL\] ([^\[]*) \[2021-01-05  (\d+)  [^\]]*\]( - [^\n]+)?\n)");
+  std::regex entry(R"(<([^\[]*) \[2021-01-05  (\d+)  [^\]]*\]\n)");
+  const std::string log = maskedSqlLog(out);
   std::vector<std::string> staged;
-  for (auto it = std::sregex_iterator(out.begin(), out.end(), entry); it != std::sregex_iterator();
+  for (auto it = std::sregex_iterator(log.begin(), log.end(), entry); it != std::sregex_iterator();
        ++it) {
     EXPECT_EQ(stagingText, (*it)[1].str());
     staged.push_back((*it)[2].str());

@@ -5,11 +5,11 @@
 
 #include <string>
 
+#include "app/process_values.h"
 #include "db/engine.h"
 #include "db_util.h"
 #include "exports/exports.h"
 #include "imports/imports.h"
-#include "setting/process_values.h"
 
 namespace feedbridge::test {
 namespace {
@@ -29,7 +29,7 @@ class RequestTest : public ::testing::Test {
 TEST_F(RequestTest, ExportWritesTheRequestedDayFarmAndFile) {
   sqlExec(readFile(kSource + "/tests/fixtures/exports/farmday.sql"));
   const std::string path = dir_.path() + "leftover.xml";
-  ASSERT_TRUE(exports::getDataResi(Request{"2021-01-05", path, "F01"}).ok());
+  ASSERT_TRUE(exports::getDataResi(*db::engine(), Request{"2021-01-05", path, "F01"}).ok());
   std::string file = readFile(path);
   // FDate is the time of the run; the rest is the fixture's bytes.
   size_t at = 0;
@@ -42,6 +42,7 @@ TEST_F(RequestTest, ExportWritesTheRequestedDayFarmAndFile) {
 
 TEST_F(RequestTest, ImportStagesTheRequestedFileUnderTheRequestedDate) {
   ASSERT_TRUE(imports::feedGDailyCost(
+                  *db::engine(),
                   Request{"2021/03/04", kSource + "/tests/fixtures/imports/pen_groups.xml", ""})
                   .ok());
   EXPECT_EQ("5", sqlValue("SELECT COUNT(*) FROM vdl_feedgdailycost WHERE getDate = '2021-03-04'"));

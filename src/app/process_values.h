@@ -1,5 +1,5 @@
-#ifndef FEEDBRIDGE_SETTING_PROCESS_VALUES_H_
-#define FEEDBRIDGE_SETTING_PROCESS_VALUES_H_
+#ifndef FEEDBRIDGE_APP_PROCESS_VALUES_H_
+#define FEEDBRIDGE_APP_PROCESS_VALUES_H_
 
 #include <string>
 
@@ -14,4 +14,4 @@ extern std::string FarmCode;        // farm code from the settings
 
 }  // namespace feedbridge
 
-#endif  // FEEDBRIDGE_SETTING_PROCESS_VALUES_H_
+#endif  // FEEDBRIDGE_APP_PROCESS_VALUES_H_

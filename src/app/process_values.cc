@@ -1,4 +1,4 @@
-#include "setting/process_values.h"
+#include "app/process_values.h"
 
 namespace feedbridge {
 
