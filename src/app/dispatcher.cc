@@ -65,8 +65,8 @@ const Action kActions[] = {
      "reads the feed list of the file at -p and hands it to the procedure vdl_synfeeddata."},
     {"feedgdailycost", PathCheck::kExist, imports::feedGDailyCost,
      [] {
-       return check::importStatements(imports::kPenGroupDeleteSql,
-                                      imports::kPenGroupStagingInsert, imports::penGroupMerges());
+       return check::importStatements(imports::kPenGroupDeleteSql, imports::kPenGroupStagingInsert,
+                                      imports::penGroupMerges());
      },
      "reads the pen groups and cow counts of the file at -p into the mixing system's pens."},
     {"getstate", PathCheck::kNone,
@@ -91,8 +91,9 @@ Error runCheck(db::Engine& engine, const Request&) {
 void writeResultLine() { platform::writeStdout("1\n"); }
 
 void writeActionList() {
-  std::string text = "actions (-a), with -p the exchange file and -d the working date "
-                     "(YYYY-MM-DD, today when left out):\n";
+  std::string text =
+      "actions (-a), with -p the exchange file and -d the working date "
+      "(YYYY-MM-DD, today when left out):\n";
   for (const Action& a : kActions) {
     text += "  ";
     text += a.name;

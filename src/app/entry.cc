@@ -6,8 +6,8 @@
 
 #include "app/arguments.h"
 #include "app/dispatcher.h"
-#include "app/version.h"
 #include "app/process_values.h"
+#include "app/version.h"
 #include "db/engine.h"
 #include "platform/console.h"
 #include "platform/log.h"

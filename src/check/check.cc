@@ -84,8 +84,8 @@ constexpr std::string_view kReadOnlySettings[] = {
 };
 
 // Server error codes that the check words a mend for.
-constexpr int kMustChangePassword = 1820;  // an expired password, in the server's sandbox
-constexpr int kProcedureMissing = 1305;    // MySQL prepares a CALL of a missing procedure so
+constexpr int kMustChangePassword = 1820;       // an expired password, in the server's sandbox
+constexpr int kProcedureMissing = 1305;         // MySQL prepares a CALL of a missing procedure so
 constexpr int kMustChangePasswordLogin = 1862;  // ... refused at login
 constexpr int kAccountLocked = 4151;            // MariaDB
 constexpr int kAccountLockedMySql = 3118;
@@ -275,15 +275,18 @@ bool checkServer(db::Engine* engine, const SettingsSeen& seen, Report& report) {
   } else if (db::isLoginRefused(e)) {
     std::string hint;
     if (passwordCutAtComment(seen.iniBytes)) {
-      hint = "; the Password in app.ini holds # or ;, where the bridge cuts the value off as a "
-             "comment: write it between backticks (Password = `...`)";
+      hint =
+          "; the Password in app.ini holds # or ;, where the bridge cuts the value off as a "
+          "comment: write it between backticks (Password = `...`)";
     } else if (passwordQuotesDropped(seen.iniBytes)) {
-      hint = "; the Password in app.ini is written between quotes, which the bridge drops: if "
-             "they belong to the password, write it between backticks (Password = `...`)";
+      hint =
+          "; the Password in app.ini is written between quotes, which the bridge drops: if "
+          "they belong to the password, write it between backticks (Password = `...`)";
     } else {
-      hint = "; correct User and Password in app.ini; if they are right, the account may "
-             "not log in from this PC (create it for this PC's address) or requires SSL, which "
-             "the bridge does not use (ALTER USER ... REQUIRE NONE)";
+      hint =
+          "; correct User and Password in app.ini; if they are right, the account may "
+          "not log in from this PC (create it for this PC's address) or requires SSL, which "
+          "the bridge does not use (ALTER USER ... REQUIRE NONE)";
     }
     report.problem("the server refused the login: " + e.text() + hint);
   } else if (db::isDatabaseDenied(e)) {
@@ -335,7 +338,7 @@ struct ServerSeen {
   std::map<std::string, std::string> viewsWithoutDefiner;
   // How the server took the procedure's CALL when preparing it: MySQL looks
   // the procedure up then, MariaDB only when it runs.
-  std::string activeRole;  // CURRENT_ROLE(); empty for none
+  std::string activeRole;     // CURRENT_ROLE(); empty for none
   std::string procedureBody;  // empty when this login cannot see it
   bool callPrepared = false;
   int callRefusal = 0;  // the error code when it was refused
@@ -425,12 +428,13 @@ Error readTables(db::Engine& engine, ServerSeen& seen) {
     }
   }
   rows = db::QueryResult();
-  e = db::query(engine,
-                "SELECT TABLE_NAME, COLUMN_NAME, LOWER(DATA_TYPE), IFNULL(CHARACTER_SET_NAME, ''),\n"
-                "IFNULL(CHARACTER_MAXIMUM_LENGTH, 0), IS_NULLABLE, COLUMN_DEFAULT IS NOT NULL,\n"
-                "LOWER(EXTRA), IFNULL(GENERATION_EXPRESSION, '') <> ''\n"
-                "FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = DATABASE()",
-                {}, &rows);
+  e = db::query(
+      engine,
+      "SELECT TABLE_NAME, COLUMN_NAME, LOWER(DATA_TYPE), IFNULL(CHARACTER_SET_NAME, ''),\n"
+      "IFNULL(CHARACTER_MAXIMUM_LENGTH, 0), IS_NULLABLE, COLUMN_DEFAULT IS NOT NULL,\n"
+      "LOWER(EXTRA), IFNULL(GENERATION_EXPRESSION, '') <> ''\n"
+      "FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = DATABASE()",
+      {}, &rows);
   if (!e.ok()) return e;
   for (size_t i = 0; i < rows.rowCount(); ++i) {
     ColumnSeen c;
@@ -476,10 +480,12 @@ bool readServer(db::Engine& engine, ServerSeen& seen, Report& report) {
   if (e.ok()) e = readTables(engine, seen);
   if (!e.ok()) {
     if (e.code() == kMustChangePassword) {
-      report.problem("the server accepts the login but runs none of its statements until its "
-                     "password is changed (" + e.text() + "): set a new password, ALTER USER " +
-                     (seen.login.empty() ? "<User>" : seen.login) +
-                     " IDENTIFIED BY '...', and write it into app.ini");
+      report.problem(
+          "the server accepts the login but runs none of its statements until its "
+          "password is changed (" +
+          e.text() + "): set a new password, ALTER USER " +
+          (seen.login.empty() ? "<User>" : seen.login) +
+          " IDENTIFIED BY '...', and write it into app.ini");
       return false;
     }
     report.problem("the login's grants and the server's settings cannot be read: " + e.text());
@@ -551,8 +557,8 @@ class Causes {
   }
   void report(Report& report) const {
     for (const Cause& c : causes_) {
-      report.problem(c.what + ", so " + joined(c.actions) + (c.actions.size() == 1 ? " fails" : " fail") +
-                     ": " + c.mend);
+      report.problem(c.what + ", so " + joined(c.actions) +
+                     (c.actions.size() == 1 ? " fails" : " fail") + ": " + c.mend);
     }
   }
 
@@ -707,10 +713,10 @@ void checkStatements(db::Engine& engine, ServerSeen& seen, Report& report) {
   const std::string& name = setting::DatabaseSetting.Name;
   for (const auto& [table, refusal] : refusals) {
     const std::string privileges = joined(refusal.privileges);
-    report.problem("this login may not " + privileges + " on " + table + ", which " +
-                   joined(refusal.actions) + " need" + (refusal.actions.size() == 1 ? "s" : "") +
-                   ": " + grantMend(seen, "GRANT " + privileges + " ON " + name + "." + table +
-                                              " TO " + seen.login));
+    report.problem(
+        "this login may not " + privileges + " on " + table + ", which " + joined(refusal.actions) +
+        " need" + (refusal.actions.size() == 1 ? "s" : "") + ": " +
+        grantMend(seen, "GRANT " + privileges + " ON " + name + "." + table + " TO " + seen.login));
   }
 }
 
@@ -747,12 +753,15 @@ void checkProcedure(db::Engine& engine, const ServerSeen& seen, Report& report) 
     if (!db::isMariaDb(seen.version) && seen.callPrepared) {
       report.line("procedure " + procedure + ": present and executable (its arguments are " +
                   "hidden from this login)");
-    } else if (seen.callRefusal == kProcedureMissing || (db::isMariaDb(seen.version) && executable)) {
+    } else if (seen.callRefusal == kProcedureMissing ||
+               (db::isMariaDb(seen.version) && executable)) {
       report.problem("procedure " + procedure + " does not exist in " + database +
                      ", so senddatafeed fails: install it with the mixing system's database");
     } else {
-      report.problem("procedure " + procedure + " cannot be seen or run by this login, so "
-                     "senddatafeed fails: " + grant);
+      report.problem("procedure " + procedure +
+                     " cannot be seen or run by this login, so "
+                     "senddatafeed fails: " +
+                     grant);
     }
     return;
   }
@@ -765,7 +774,8 @@ void checkProcedure(db::Engine& engine, const ServerSeen& seen, Report& report) 
   }
   // An INOUT argument takes the date as well as an IN one.
   if (rows.value(0, 0) == "OUT") {
-    report.problem("procedure " + procedure + " has an OUT argument, so senddatafeed, which "
+    report.problem("procedure " + procedure +
+                   " has an OUT argument, so senddatafeed, which "
                    "passes the working date in, fails: install the version that takes an IN "
                    "argument");
     return;
@@ -891,11 +901,11 @@ void findInsertShape(const ServerSeen& seen, std::string_view action, std::strin
       continue;
     }
     if (strict && !c.nullable && !c.hasDefault && !c.autoIncrement && !c.generated) {
-      causes.add("the column " + name + " is NOT NULL without a default, and " + label +
-                     " leaves it out",
-                 "give it a default (ALTER TABLE " + table + " ALTER " + c.column +
-                     " SET DEFAULT ...) or let it be NULL",
-                 action);
+      causes.add(
+          "the column " + name + " is NOT NULL without a default, and " + label + " leaves it out",
+          "give it a default (ALTER TABLE " + table + " ALTER " + c.column +
+              " SET DEFAULT ...) or let it be NULL",
+          action);
     }
   }
   auto fits = [&](std::string_view column, const std::string& value, bool literal) {
@@ -916,8 +926,8 @@ void findInsertShape(const ServerSeen& seen, std::string_view action, std::strin
     } else if (!literal && strict && value == "0" && isDateType(c->type)) {
       causes.add("the column " + name + " is a " + c->type + ", and " + label +
                      " writes 0 into it for an empty number, which the server refuses",
-                 "make it a number column, as the exchange file's field is (ALTER TABLE " +
-                     table + " MODIFY " + c->column + " DECIMAL(18,4))",
+                 "make it a number column, as the exchange file's field is (ALTER TABLE " + table +
+                     " MODIFY " + c->column + " DECIMAL(18,4))",
                  action);
     }
   };
@@ -1041,12 +1051,14 @@ void checkEngines(const ServerSeen& seen, Report& report) {
       if (t == nullptr || t->engine.empty()) continue;
       const std::string engine = platform::lowerCase(t->engine);
       if (engine == "blackhole") {
-        causes.add("the table " + t->name + " is of the engine BLACKHOLE, which keeps nothing "
-                   "written into it",
+        causes.add("the table " + t->name +
+                       " is of the engine BLACKHOLE, which keeps nothing "
+                       "written into it",
                    "ALTER TABLE " + t->name + " ENGINE=InnoDB", action.name);
       } else if (engine == "archive") {
-        causes.add("the table " + t->name + " is of the engine ARCHIVE, which cannot update or "
-                   "delete rows (a day imported again fails)",
+        causes.add("the table " + t->name +
+                       " is of the engine ARCHIVE, which cannot update or "
+                       "delete rows (a day imported again fails)",
                    "ALTER TABLE " + t->name + " ENGINE=InnoDB", action.name);
       } else if (!t->rollsBack) {
         addOnce(found, t->name + " (" + t->engine + ")");
@@ -1133,9 +1145,9 @@ std::vector<ActionStatement> importStatements(std::string_view deleteSql,
   std::vector<ActionStatement> statements = {{"delete of the date's staged rows", deleteSql},
                                              {"staging insert", stagingSql}};
   for (size_t i = 0; i < merges.size(); ++i) {
-    statements.push_back({"merge " + std::to_string(i + 1) + ": " +
-                              db::statementLabel(merges[i].sql),
-                          merges[i].sql, !merges[i].failMessage.empty()});
+    statements.push_back(
+        {"merge " + std::to_string(i + 1) + ": " + db::statementLabel(merges[i].sql), merges[i].sql,
+         !merges[i].failMessage.empty()});
   }
   return statements;
 }

@@ -341,9 +341,9 @@ bool Grants::holds(std::string_view privilege, Level level, std::string_view dat
   };
   bool revokedHere = false;
   for (const Grant& g : grants_) {
-    revokedHere = revokedHere || (g.revoked && g.level == Level::kDatabase &&
-                                  level != Level::kGlobal && matchesPattern(g.database, database) &&
-                                  named(g));
+    revokedHere =
+        revokedHere || (g.revoked && g.level == Level::kDatabase && level != Level::kGlobal &&
+                        matchesPattern(g.database, database) && named(g));
   }
   for (const Grant& g : grants_) {
     if (g.revoked || (revokedHere && g.level == Level::kGlobal)) continue;

@@ -7,9 +7,7 @@ namespace feedbridge::db {
 namespace {
 
 // The server's error number of `e`; 0 for any other failure.
-unsigned serverCode(const Error& e) {
-  return e.origin() == Error::Origin::kServer ? e.code() : 0;
-}
+unsigned serverCode(const Error& e) { return e.origin() == Error::Origin::kServer ? e.code() : 0; }
 
 }  // namespace
 

@@ -44,8 +44,8 @@ bool isWord(std::string_view word, std::string_view keyword) {
 
 // The words between the verb and the name it acts on.
 bool isModifier(std::string_view word) {
-  for (std::string_view m : {"LOW_PRIORITY", "DELAYED", "HIGH_PRIORITY", "IGNORE", "QUICK", "INTO",
-                             "FROM"}) {
+  for (std::string_view m :
+       {"LOW_PRIORITY", "DELAYED", "HIGH_PRIORITY", "IGNORE", "QUICK", "INTO", "FROM"}) {
     if (isWord(word, m)) return true;
   }
   return false;
@@ -260,8 +260,8 @@ std::vector<std::string_view> statementTables(std::string_view sql) {
     // Only blanks may stand between the keyword and the name.
     const bool next = skipBlanks(sql, previousEnd) == w.begin;
     previousEnd = w.end;
-    if (next && (isWord(previous, "FROM") || isWord(previous, "JOIN") ||
-                 isWord(previous, "INTO") || isWord(previous, "UPDATE"))) {
+    if (next && (isWord(previous, "FROM") || isWord(previous, "JOIN") || isWord(previous, "INTO") ||
+                 isWord(previous, "UPDATE"))) {
       if (!isModifier(w.text) || w.end > w.begin + w.text.size()) add(w);
     }
     previous = w.end > w.begin + w.text.size() ? std::string_view() : w.text;
@@ -271,7 +271,9 @@ std::vector<std::string_view> statementTables(std::string_view sql) {
 
 bool mentionsWord(std::string_view sql, std::string_view name) {
   bool found = false;
-  eachWord(sql, [&](const Word& w) { found = found || platform::equalsIgnoringAsciiCase(w.text, name); });
+  eachWord(sql, [&](const Word& w) {
+    found = found || platform::equalsIgnoringAsciiCase(w.text, name);
+  });
   return found;
 }
 

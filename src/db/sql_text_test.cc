@@ -61,12 +61,14 @@ TEST(SqlTextTest, InsertColumnsAndValues) {
 TEST(SqlTextTest, TablesAndWords) {
   const char* sql =
       "DELETE ftdetail\nFROM feedtemplet\nJOIN `ftdetail` ON ftdetail.FTID = feedtemplet.id\n"
-      "WHERE feedtemplet.code IN(\nSELECT RecipeCode FROM vdl_senddatarecipe x WHERE n = 'FROM quoted'"
+      "WHERE feedtemplet.code IN(\nSELECT RecipeCode FROM vdl_senddatarecipe x WHERE n = 'FROM "
+      "quoted'"
       " AND y IN (SELECT 1 FROM (SELECT 2) d) AND z IN (SELECT 3 FROM other.t))";
   EXPECT_EQ((std::vector<std::string_view>{"ftdetail", "feedtemplet", "vdl_senddatarecipe"}),
             statementTables(sql));
-  EXPECT_EQ((std::vector<std::string_view>{"feed", "vdl_senddatarecipe"}),
-            statementTables("UPDATE feed\nJOIN vdl_senddatarecipe xf ON feed.feedCode = xf.FeedCode"));
+  EXPECT_EQ(
+      (std::vector<std::string_view>{"feed", "vdl_senddatarecipe"}),
+      statementTables("UPDATE feed\nJOIN vdl_senddatarecipe xf ON feed.feedCode = xf.FeedCode"));
   EXPECT_EQ((std::vector<std::string_view>{"t"}), statementTables("INSERT INTO t(a) VALUES (?)"));
   EXPECT_TRUE(mentionsWord(sql, "recipecode"));
   EXPECT_TRUE(mentionsWord(sql, "FTID"));

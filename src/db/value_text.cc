@@ -1,11 +1,11 @@
 #include "db/value_text.h"
 
+#include <mysql.h>
+
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <string_view>
-
-#include <mysql.h>
 
 #include "platform/clock.h"
 
@@ -100,8 +100,8 @@ std::string doubleText(double value) {
 }
 
 std::string dateTimeText(const DateTimeValue& v) {
-  if (v.year == 0 && v.month == 0 && v.day == 0 && v.hour == 0 && v.minute == 0 &&
-      v.second == 0 && v.nanos == 0) {
+  if (v.year == 0 && v.month == 0 && v.day == 0 && v.hour == 0 && v.minute == 0 && v.second == 0 &&
+      v.nanos == 0) {
     return "0001-01-01T00:00:00Z";
   }
   char buf[64];

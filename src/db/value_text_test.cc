@@ -115,8 +115,7 @@ TEST(TextRuleTest, EveryTypeTheServerSendsHasARule) {
 TEST(TextRuleTest, UnknownFieldTypeFailsTheQuery) {
   for (int typeCode : {245 /* MySQL's JSON */, 17, 18, 19, 20, 100, 244, 256, -1}) {
     TextRule rule = TextRule::kTime;
-    EXPECT_EQ("Unknown FieldType " + std::to_string(typeCode),
-              textRuleFor(typeCode, &rule).text())
+    EXPECT_EQ("Unknown FieldType " + std::to_string(typeCode), textRuleFor(typeCode, &rule).text())
         << typeCode;
   }
 }

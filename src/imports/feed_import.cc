@@ -21,15 +21,17 @@ const std::string_view kFeedDeleteSql = "delete from vdl_senddatafeed where getD
 std::span<const MergeStatement> feedMerges() { return kFeedMerges; }
 
 Error sendDataFeed(db::Engine& engine, const Request& request) {
-  return runImport<exchange::Senddatafeed>({
-      .deleteSql = kFeedDeleteSql,
-      .deleteMessage = kDeleteFailed,
-      .stagingSql = kFeedStagingInsert,
-      .stagingMessage = std::string(kInsertFailed),
-      .stagingArgs = stagingArgs<exchange::Vdl_senddatafeed>,
-      .merges = kFeedMerges,
-      .policy = EndPolicy::kCommitOnSuccess,
-  }, engine, request);
+  return runImport<exchange::Senddatafeed>(
+      {
+          .deleteSql = kFeedDeleteSql,
+          .deleteMessage = kDeleteFailed,
+          .stagingSql = kFeedStagingInsert,
+          .stagingMessage = std::string(kInsertFailed),
+          .stagingArgs = stagingArgs<exchange::Vdl_senddatafeed>,
+          .merges = kFeedMerges,
+          .policy = EndPolicy::kCommitOnSuccess,
+      },
+      engine, request);
 }
 
 }  // namespace feedbridge::imports

@@ -35,18 +35,20 @@ const std::string_view kPenGroupDeleteSql = "delete from vdl_feedgdailycost wher
 std::span<const MergeStatement> penGroupMerges() { return kPenGroupMerges; }
 
 Error feedGDailyCost(db::Engine& engine, const Request& request) {
-  return runImport<exchange::Feedgdailycost>({
-      .deleteSql = kPenGroupDeleteSql,
-      .deleteMessage = kDeleteFailed,
-      .logParseFailure = true,
-      .stagingSql = kPenGroupStagingInsert,
-      .stagingMessage = std::string(kInsertFailed),
-      .stagingArgs = stagingArgs<exchange::Vdl_feedgdailycost>,
-      .merges = kPenGroupMerges,
-      // Committed with whatever succeeded, also after a failed statement,
-      // which is still reported to the caller.
-      .policy = EndPolicy::kAlwaysCommit,
-  }, engine, request);
+  return runImport<exchange::Feedgdailycost>(
+      {
+          .deleteSql = kPenGroupDeleteSql,
+          .deleteMessage = kDeleteFailed,
+          .logParseFailure = true,
+          .stagingSql = kPenGroupStagingInsert,
+          .stagingMessage = std::string(kInsertFailed),
+          .stagingArgs = stagingArgs<exchange::Vdl_feedgdailycost>,
+          .merges = kPenGroupMerges,
+          // Committed with whatever succeeded, also after a failed statement,
+          // which is still reported to the caller.
+          .policy = EndPolicy::kAlwaysCommit,
+      },
+      engine, request);
 }
 
 }  // namespace feedbridge::imports

@@ -92,16 +92,18 @@ const std::string_view kRecipeDeleteSql = "delete from vdl_senddatarecipe where 
 std::span<const MergeStatement> recipeMerges() { return kRecipeMerges; }
 
 Error sendDataRecipe(db::Engine& engine, const Request& request) {
-  return runImport<exchange::Senddatarecipe>({
-      .deleteSql = kRecipeDeleteSql,
-      .deleteMessage = "delete vdl_senddatarecipe err",
-      .stagingSql = kRecipeStagingInsert,
-      // The failure line carries the whole statement right after the message.
-      .stagingMessage = "insert vdl_senddatarecipe err" + std::string(kRecipeStagingInsert),
-      .stagingArgs = stagingArgs<exchange::Vdl_senddatarecipe>,
-      .merges = kRecipeMerges,
-      .policy = EndPolicy::kCommitOnSuccess,
-  }, engine, request);
+  return runImport<exchange::Senddatarecipe>(
+      {
+          .deleteSql = kRecipeDeleteSql,
+          .deleteMessage = "delete vdl_senddatarecipe err",
+          .stagingSql = kRecipeStagingInsert,
+          // The failure line carries the whole statement right after the message.
+          .stagingMessage = "insert vdl_senddatarecipe err" + std::string(kRecipeStagingInsert),
+          .stagingArgs = stagingArgs<exchange::Vdl_senddatarecipe>,
+          .merges = kRecipeMerges,
+          .policy = EndPolicy::kCommitOnSuccess,
+      },
+      engine, request);
 }
 
 }  // namespace feedbridge::imports

@@ -9,8 +9,8 @@ namespace feedbridge::platform {
 // A wall-clock moment in the computer's local time zone.
 struct LocalTime {
   int year = 0;
-  int month = 0;   // 1..12
-  int day = 0;     // 1..31
+  int month = 0;  // 1..12
+  int day = 0;    // 1..31
   int hour = 0;
   int minute = 0;
   int second = 0;

@@ -57,8 +57,8 @@ void writeTaggedLine(std::string_view head, std::string_view tag, std::string_vi
   if (GetConsoleScreenBufferInfo(out, &info)) {
     // Bright red on the console's own background, then the colours as they
     // were before the tag.
-    const WORD kForeground = FOREGROUND_RED | FOREGROUND_GREEN | FOREGROUND_BLUE |
-                             FOREGROUND_INTENSITY;
+    const WORD kForeground =
+        FOREGROUND_RED | FOREGROUND_GREEN | FOREGROUND_BLUE | FOREGROUND_INTENSITY;
     WORD red = static_cast<WORD>((info.wAttributes & ~kForeground) | FOREGROUND_RED |
                                  FOREGROUND_INTENSITY);
     writeAll(out, head);

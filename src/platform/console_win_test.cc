@@ -47,14 +47,14 @@ TEST(ConsoleWinTest, APipeGetsTheTagInEscapeSequencesInOneLine) {
 // On a console the text goes in as UTF-16, the tag is bright red on the
 // console's background, and the colours are restored after it.
 TEST(ConsoleWinTest, AConsoleShowsTheTagInBrightRedAndRestoresTheColours) {
-  HANDLE screen = CreateConsoleScreenBuffer(GENERIC_READ | GENERIC_WRITE,
-                                            FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                            CONSOLE_TEXTMODE_BUFFER, nullptr);
+  HANDLE screen =
+      CreateConsoleScreenBuffer(GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                nullptr, CONSOLE_TEXTMODE_BUFFER, nullptr);
   if (screen == INVALID_HANDLE_VALUE) {
     AllocConsole();
-    screen = CreateConsoleScreenBuffer(GENERIC_READ | GENERIC_WRITE,
-                                       FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                       CONSOLE_TEXTMODE_BUFFER, nullptr);
+    screen =
+        CreateConsoleScreenBuffer(GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                  nullptr, CONSOLE_TEXTMODE_BUFFER, nullptr);
   }
   if (screen == INVALID_HANDLE_VALUE) {
     // scripts/test-windows runs this test once more on a terminal, where a
@@ -74,8 +74,8 @@ TEST(ConsoleWinTest, AConsoleShowsTheTagInBrightRedAndRestoresTheColours) {
   DWORD got = 0;
   ASSERT_TRUE(ReadConsoleOutputCharacterW(screen, chars.data(), static_cast<DWORD>(chars.size()),
                                           COORD{0, 0}, &got));
-  ASSERT_TRUE(ReadConsoleOutputAttribute(screen, colours.data(),
-                                         static_cast<DWORD>(colours.size()), COORD{0, 0}, &got));
+  ASSERT_TRUE(ReadConsoleOutputAttribute(screen, colours.data(), static_cast<DWORD>(colours.size()),
+                                         COORD{0, 0}, &got));
   EXPECT_EQ(std::wstring(chars.begin(), chars.end()), expected);
   const WORD kRed = FOREGROUND_RED | FOREGROUND_INTENSITY | BACKGROUND_BLUE;
   for (size_t i = 0; i < expected.size(); ++i) {

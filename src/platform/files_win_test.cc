@@ -10,9 +10,7 @@
 namespace feedbridge::platform {
 namespace {
 
-DWORD attributesOf(const std::string& path) {
-  return GetFileAttributesW(toUtf16(path).c_str());
-}
+DWORD attributesOf(const std::string& path) { return GetFileAttributesW(toUtf16(path).c_str()); }
 
 std::string openError(const std::string& path, DWORD code) {
   return "open " + path + ": " + systemMessage(code);
@@ -169,7 +167,9 @@ TEST(SystemTextTest, Utf8AndUtf16RoundTrip) {
   EXPECT_EQ(toUtf8(wide), text);
   EXPECT_EQ(toUtf16(""), L"");
   EXPECT_EQ(toUtf8(L""), "");
-  EXPECT_EQ(toUtf16("a\xFF" "b"), L"a\uFFFDb");
+  EXPECT_EQ(toUtf16("a\xFF"
+                    "b"),
+            L"a\uFFFDb");
 }
 
 }  // namespace

@@ -29,8 +29,8 @@ std::string systemMessage(unsigned long code) {
   wchar_t buf[512];
   // US English first, like the database client's messages in the same log
   // lines; a system without the English texts answers in its own language.
-  DWORD n = FormatMessageW(flags, nullptr, code, MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US),
-                           buf, sizeof buf / sizeof buf[0], nullptr);
+  DWORD n = FormatMessageW(flags, nullptr, code, MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US), buf,
+                           sizeof buf / sizeof buf[0], nullptr);
   if (n == 0) n = FormatMessageW(flags, nullptr, code, 0, buf, sizeof buf / sizeof buf[0], nullptr);
   if (n == 0) return "winapi error #" + std::to_string(code);
   while (n > 0 && (buf[n - 1] == L'\r' || buf[n - 1] == L'\n' || buf[n - 1] == L' ')) --n;

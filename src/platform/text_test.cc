@@ -38,7 +38,10 @@ TEST(LowerCaseTest, OneTableOnEveryBuild) {
       {"Osage, beyond U+FFFF", "\xF0\x90\x92\xB0", "\xF0\x90\x93\x98"},
       {"letters without case", "参数输入错误 ß ı ʼn", "参数输入错误 ß ı ʼn"},
       {"already lower", "straße ǆ ω", "straße ǆ ω"},
-      {"invalid byte", "A\xFF" "É", "a" + kBad + "é"},
+      {"invalid byte",
+       "A\xFF"
+       "É",
+       "a" + kBad + "é"},
       {"truncated sequence", "É\xC3", "é" + kBad},
       {"overlong form", "É\xC0\x80", "é" + kBad + kBad},
       {"surrogate", "É\xED\xA0\x80", "é" + kBad + kBad + kBad},

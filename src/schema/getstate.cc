@@ -31,7 +31,8 @@ Error presentColumns(db::Engine& engine, std::vector<std::string>* out) {
   db::QueryResult result;
   Error e = db::query(engine,
                       "SELECT TABLE_NAME,COLUMN_NAME FROM information_schema.COLUMNS "
-                      "WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME IN (" + marks + ")",
+                      "WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME IN (" +
+                          marks + ")",
                       tables, &result);
   if (!e.ok()) return e;
   for (size_t row = 0; row < result.rowCount(); ++row) {

@@ -259,8 +259,7 @@ TEST(IniReferenceTest, SelfReferenceInDefaultGrowsForAtMost99Rounds) {
 TEST(IniReferenceTest, LargeValuesAreResolvedWhole) {
   const std::string big(3 << 20, 'b');
   IniFile file;
-  ASSERT_TRUE(loadIni("Big = " + big + "\n[database]\nFarmCode = <%(Big)s|%(Big)s>\n", &file)
-                  .ok());
+  ASSERT_TRUE(loadIni("Big = " + big + "\n[database]\nFarmCode = <%(Big)s|%(Big)s>\n", &file).ok());
   std::optional<std::string> got;
   Error err = file.value("database", "FarmCode", &got);
   ASSERT_TRUE(err.ok()) << err.text();
@@ -282,12 +281,15 @@ TEST(IniReferenceTest, RunawayValuesFailNamingTheKey) {
        "database", "FarmCode"},
       {"two keys feeding each other", "[s]\na = %(b)s%(b)s\nb = %(a)s%(a)s\nk = -%(a)s-\n", "s",
        "k"},
-      {"one large value repeated", "Big = " + std::string(1 << 20, 'b') +
-       "\n[s]\nk = " + [] {
-         std::string refs;
-         for (int i = 0; i < 65; ++i) refs += "%(Big)s,";
-         return refs;
-       }() + "\n", "s", "k"},
+      {"one large value repeated",
+       "Big = " + std::string(1 << 20, 'b') + "\n[s]\nk = " +
+           [] {
+             std::string refs;
+             for (int i = 0; i < 65; ++i) refs += "%(Big)s,";
+             return refs;
+           }() +
+           "\n",
+       "s", "k"},
   };
   for (const auto& c : kCases) {
     IniFile file;

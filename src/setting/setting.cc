@@ -6,8 +6,8 @@
 #include "platform/files.h"
 #include "platform/log.h"
 #include "platform/process.h"
-#include "platform/utf8.h"
 #include "platform/text.h"
+#include "platform/utf8.h"
 
 namespace feedbridge::setting {
 

@@ -57,8 +57,8 @@ TEST_F(LongValueTest, EveryValueOfEveryRowComesBackWhole) {
                     c1000 = chinese(1000), c70000 = chinese(70000);
   ASSERT_EQ(70000u, c70000.size());
   const std::vector<LongRow> rows = {
-      {&shortName, nullptr}, {&a255, &shortChinese}, {nullptr, &empty},   {&c256, &a257},
-      {&a256, nullptr},      {&c257, &empty},        {&a1000, &c255},     {&shortChinese, &a256},
+      {&shortName, nullptr}, {&a255, &shortChinese}, {nullptr, &empty},     {&c256, &a257},
+      {&a256, nullptr},      {&c257, &empty},        {&a1000, &c255},       {&shortChinese, &a256},
       {&c1000, &c1000},      {nullptr, &a1000},      {&a70000, &shortName}, {&c70000, &c257},
       {nullptr, nullptr},    {&shortName, &empty},   {&c255, &a255},
   };

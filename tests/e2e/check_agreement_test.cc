@@ -79,8 +79,8 @@ const Login kAdmin = {"fb_admin", ""};
 const Login kPartial = {"fb_partial", ""};
 const Login kLocked = {"fb_locked", ""};
 const Login kExpired = {"fb_expired", ""};
-const char* const kCaseUsers[] = {"fb_roleuser", "fb_admin", "fb_partial", "fb_locked",
-                                  "fb_expired",  "fb_definer"};
+const char* const kCaseUsers[] = {"fb_roleuser", "fb_admin",   "fb_partial",
+                                  "fb_locked",   "fb_expired", "fb_definer"};
 
 #define FB_USER(u) "CREATE USER '" u "'@'%' IDENTIFIED BY 'Agree-8841';"
 #define FB_RIGHTS(u) "GRANT SELECT, INSERT, UPDATE, DELETE, ALTER ON feedhall2.* TO '" u "'@'%';"
@@ -103,8 +103,7 @@ const Case kCases[] = {
      "the table vdl_senddatafeed is missing from feedhall2, so senddatafeed fails"},
     // One line for the table, with every action it breaks.
     {"feed missing", "RENAME TABLE feed TO feed_gone", "RENAME TABLE feed_gone TO feed", &kFarm,
-     false,
-     "the table feed is missing from feedhall2, so "},
+     false, "the table feed is missing from feedhall2, so "},
     {"column renamed", "ALTER TABLE feedp CHANGE softCowCount softCows INT DEFAULT NULL",
      "ALTER TABLE feedp CHANGE softCows softCowCount INT DEFAULT NULL", &kFarm, false},
     // MariaDB prepares an INSERT ... SELECT without looking its columns up.
@@ -115,13 +114,15 @@ const Case kCases[] = {
      "ALTER TABLE feed ADD COLUMN FCLASS INT NOT NULL DEFAULT 0 AFTER FNAME", &kFarm, false,
      "the column feed.FCLASS is missing", true},
     // The merges' own texts.
-    {"column too short for the bridge's text", "ALTER TABLE ftdetail MODIFY autosecondname VARCHAR(1)",
+    {"column too short for the bridge's text",
+     "ALTER TABLE ftdetail MODIFY autosecondname VARCHAR(1)",
      "ALTER TABLE ftdetail MODIFY autosecondname VARCHAR(2)", &kFarm, false,
      "ftdetail.autosecondname holds 1 characters", true,
      "ALTER TABLE ftdetail MODIFY autosecondname VARCHAR(20) NULL"},
     {"empty number into a DATE column", "ALTER TABLE vdl_senddatafeed MODIFY DStatus DATE NULL",
      "ALTER TABLE vdl_senddatafeed MODIFY DStatus DECIMAL(18,4)", &kFarm, false,
-     "vdl_senddatafeed.DStatus is a date", true, "ALTER TABLE vdl_senddatafeed MODIFY DStatus INT NULL"},
+     "vdl_senddatafeed.DStatus is a date", true,
+     "ALTER TABLE vdl_senddatafeed MODIFY DStatus INT NULL"},
     {"latin1 table compared with Chinese", "ALTER TABLE feedclass CONVERT TO CHARACTER SET latin1",
      "ALTER TABLE feedclass CONVERT TO CHARACTER SET utf8mb4", &kFarm, false,
      "ALTER TABLE feedclass CONVERT TO CHARACTER SET utf8mb4", true},
@@ -130,7 +131,8 @@ const Case kCases[] = {
     // Table shapes that an INSERT cannot satisfy.
     {"NOT NULL column without a default", "ALTER TABLE feedp ADD COLUMN farmNote INT NOT NULL",
      "ALTER TABLE feedp ALTER farmNote SET DEFAULT 0", &kFarm, false,
-     "feedp.farmNote is NOT NULL without a default", true, "ALTER TABLE feedp DROP COLUMN farmNote"},
+     "feedp.farmNote is NOT NULL without a default", true,
+     "ALTER TABLE feedp DROP COLUMN farmNote"},
     {"staging id without AUTO_INCREMENT", "ALTER TABLE vdl_feedgdailycost MODIFY id INT NOT NULL",
      "ALTER TABLE vdl_feedgdailycost MODIFY id INT NOT NULL AUTO_INCREMENT", &kFarm, false,
      "vdl_feedgdailycost.id does not number new rows", true},
@@ -179,55 +181,66 @@ const Case kCases[] = {
      "RENAME TABLE driver TO driver_rows;"
      "CREATE DEFINER = 'fb_definer'@'%' VIEW driver AS SELECT * FROM driver_rows",
      "CREATE USER 'fb_definer'@'%'; GRANT ALL PRIVILEGES ON feedhall2.* TO 'fb_definer'@'%'",
-     &kFarm,
-     false, "the view driver has the DEFINER fb_definer@%", true,
+     &kFarm, false, "the view driver has the DEFINER fb_definer@%", true,
      "DROP VIEW driver; RENAME TABLE driver_rows TO driver; DROP USER 'fb_definer'@'%';"
      "REVOKE SELECT ON mysql.user FROM 'fb_farm'@'%'"},
     {"read-only server, a login that may write anyway",
-     "SET GLOBAL read_only = 1;" FB_USER("fb_admin") FB_RIGHTS("fb_admin")
-     "GRANT EXECUTE ON feedhall2.* TO 'fb_admin'@'%'; GRANT READ_ONLY ADMIN ON *.* TO 'fb_admin'@'%'",
+     "SET GLOBAL read_only = 1;" FB_USER("fb_admin")
+         FB_RIGHTS("fb_admin") "GRANT EXECUTE ON feedhall2.* TO 'fb_admin'@'%'; GRANT READ_ONLY "
+                               "ADMIN ON *.* TO 'fb_admin'@'%'",
      "SET GLOBAL read_only = 0", &kAdmin, true, "", false, "", On::kMariaDb},
     {"read-only server, a login that may write anyway",
-     "SET GLOBAL read_only = 1;" FB_USER("fb_admin") FB_RIGHTS("fb_admin")
-     "GRANT EXECUTE ON feedhall2.* TO 'fb_admin'@'%'; GRANT CONNECTION_ADMIN ON *.* TO 'fb_admin'@'%'",
+     "SET GLOBAL read_only = 1;" FB_USER("fb_admin")
+         FB_RIGHTS("fb_admin") "GRANT EXECUTE ON feedhall2.* TO 'fb_admin'@'%'; GRANT "
+                               "CONNECTION_ADMIN ON *.* TO 'fb_admin'@'%'",
      "SET GLOBAL read_only = 0", &kAdmin, true, "", false, "", On::kMySql},
     // EXECUTE through a role that is active at login.
     {"EXECUTE through a default role",
-     FB_USER("fb_roleuser") FB_RIGHTS("fb_roleuser")
-     "CREATE ROLE fb_role; GRANT EXECUTE ON PROCEDURE feedhall2.vdl_synfeeddata TO fb_role;"
-     "GRANT fb_role TO 'fb_roleuser'@'%'; SET DEFAULT ROLE fb_role FOR 'fb_roleuser'@'%'",
+     FB_USER("fb_roleuser")
+         FB_RIGHTS("fb_roleuser") "CREATE ROLE fb_role; GRANT EXECUTE ON PROCEDURE "
+                                  "feedhall2.vdl_synfeeddata TO fb_role;"
+                                  "GRANT fb_role TO 'fb_roleuser'@'%'; SET DEFAULT ROLE fb_role "
+                                  "FOR 'fb_roleuser'@'%'",
      "DROP ROLE fb_role", &kRoleUser, true, "", false, "", On::kMariaDb},
     {"EXECUTE through a default role",
-     FB_USER("fb_roleuser") FB_RIGHTS("fb_roleuser")
-     "CREATE ROLE fb_role; GRANT EXECUTE ON PROCEDURE feedhall2.vdl_synfeeddata TO fb_role;"
-     "GRANT fb_role TO 'fb_roleuser'@'%'; SET DEFAULT ROLE fb_role TO 'fb_roleuser'@'%'",
+     FB_USER("fb_roleuser")
+         FB_RIGHTS("fb_roleuser") "CREATE ROLE fb_role; GRANT EXECUTE ON PROCEDURE "
+                                  "feedhall2.vdl_synfeeddata TO fb_role;"
+                                  "GRANT fb_role TO 'fb_roleuser'@'%'; SET DEFAULT ROLE fb_role TO "
+                                  "'fb_roleuser'@'%'",
      "DROP ROLE fb_role", &kRoleUser, true, "", false, "", On::kMySql},
     {"EXECUTE through a role that is not active",
-     FB_USER("fb_roleuser") FB_RIGHTS("fb_roleuser")
-     "CREATE ROLE fb_role; GRANT EXECUTE ON PROCEDURE feedhall2.vdl_synfeeddata TO fb_role;"
-     "GRANT fb_role TO 'fb_roleuser'@'%'",
-     "SET DEFAULT ROLE fb_role FOR 'fb_roleuser'@'%'", &kRoleUser, false,
-     "SET DEFAULT ROLE", true, "DROP ROLE fb_role", On::kMariaDb},
+     FB_USER("fb_roleuser")
+         FB_RIGHTS("fb_roleuser") "CREATE ROLE fb_role; GRANT EXECUTE ON PROCEDURE "
+                                  "feedhall2.vdl_synfeeddata TO fb_role;"
+                                  "GRANT fb_role TO 'fb_roleuser'@'%'",
+     "SET DEFAULT ROLE fb_role FOR 'fb_roleuser'@'%'", &kRoleUser, false, "SET DEFAULT ROLE", true,
+     "DROP ROLE fb_role", On::kMariaDb},
     {"EXECUTE through a role that is not active",
-     FB_USER("fb_roleuser") FB_RIGHTS("fb_roleuser")
-     "CREATE ROLE fb_role; GRANT EXECUTE ON PROCEDURE feedhall2.vdl_synfeeddata TO fb_role;"
-     "GRANT fb_role TO 'fb_roleuser'@'%'",
+     FB_USER("fb_roleuser")
+         FB_RIGHTS("fb_roleuser") "CREATE ROLE fb_role; GRANT EXECUTE ON PROCEDURE "
+                                  "feedhall2.vdl_synfeeddata TO fb_role;"
+                                  "GRANT fb_role TO 'fb_roleuser'@'%'",
      "SET DEFAULT ROLE ALL TO 'fb_roleuser'@'%'", &kRoleUser, false,
      "SET DEFAULT ROLE ALL TO 'fb_roleuser'@'%'", true, "DROP ROLE fb_role", On::kMySql},
     // ALTER held globally but taken away on the database.
     {"ALTER partly revoked",
-     "SET GLOBAL partial_revokes = ON;" FB_USER("fb_partial")
-     "GRANT SELECT, INSERT, UPDATE, DELETE, EXECUTE ON feedhall2.* TO 'fb_partial'@'%';"
-     "GRANT ALTER ON *.* TO 'fb_partial'@'%'; REVOKE ALTER ON feedhall2.* FROM 'fb_partial'@'%';"
-     "ALTER TABLE feedp DROP COLUMN vdlFeedpName",
-     "DROP USER 'fb_partial'@'%'; SET GLOBAL partial_revokes = OFF", &kPartial, false, "may not ALTER", false, "", On::kMySql},
+     "SET GLOBAL partial_revokes = ON;" FB_USER(
+         "fb_partial") "GRANT SELECT, INSERT, UPDATE, DELETE, EXECUTE ON feedhall2.* TO "
+                       "'fb_partial'@'%';"
+                       "GRANT ALTER ON *.* TO 'fb_partial'@'%'; REVOKE ALTER ON feedhall2.* FROM "
+                       "'fb_partial'@'%';"
+                       "ALTER TABLE feedp DROP COLUMN vdlFeedpName",
+     "DROP USER 'fb_partial'@'%'; SET GLOBAL partial_revokes = OFF", &kPartial, false,
+     "may not ALTER", false, "", On::kMySql},
     {"locked account",
-     FB_USER("fb_locked") FB_RIGHTS("fb_locked")
-     "GRANT EXECUTE ON feedhall2.* TO 'fb_locked'@'%'; ALTER USER 'fb_locked'@'%' ACCOUNT LOCK",
+     FB_USER("fb_locked") FB_RIGHTS("fb_locked") "GRANT EXECUTE ON feedhall2.* TO 'fb_locked'@'%'; "
+                                                 "ALTER USER 'fb_locked'@'%' ACCOUNT LOCK",
      "ALTER USER 'fb_locked'@'%' ACCOUNT UNLOCK", &kLocked, false, "ACCOUNT UNLOCK", true},
     {"expired password",
-     FB_USER("fb_expired") FB_RIGHTS("fb_expired")
-     "GRANT EXECUTE ON feedhall2.* TO 'fb_expired'@'%'; ALTER USER 'fb_expired'@'%' PASSWORD EXPIRE",
+     FB_USER("fb_expired")
+         FB_RIGHTS("fb_expired") "GRANT EXECUTE ON feedhall2.* TO 'fb_expired'@'%'; ALTER USER "
+                                 "'fb_expired'@'%' PASSWORD EXPIRE",
      "ALTER USER 'fb_expired'@'%' IDENTIFIED BY 'Agree-8841'", &kExpired, false, "password", true},
     // Only the recipe import's first merge uses isDelete, and its outcome
     // never counts.
@@ -326,8 +339,9 @@ class CheckAgreementTest : public ::testing::Test {
   // Empties every table and loads the farm day again.
   void freshDay() {
     std::string sql;
-    for (const auto& row : sqlRows("SELECT TABLE_NAME FROM information_schema.TABLES "
-                                   "WHERE TABLE_SCHEMA = 'feedhall2' AND TABLE_TYPE = 'BASE TABLE'")) {
+    for (const auto& row :
+         sqlRows("SELECT TABLE_NAME FROM information_schema.TABLES "
+                 "WHERE TABLE_SCHEMA = 'feedhall2' AND TABLE_TYPE = 'BASE TABLE'")) {
       sql += "TRUNCATE TABLE " + row[0] + ";";
     }
     sqlExec(sql + sourceFile("tests/fixtures/exports/farmday.sql"));
@@ -408,7 +422,8 @@ TEST_F(CheckAgreementTest, CheckSaysOneExactlyWhenEveryActionWorks) {
     EXPECT_EQ(c.works, saysOne) << c.name << "\n" << normalizeLog(checked);
     EXPECT_EQ(c.works, works) << c.name << "\n" << failures;
     EXPECT_NE(std::string::npos, checked.find(c.says))
-        << c.name << ": says no \"" << c.says << "\"\n" << normalizeLog(checked);
+        << c.name << ": says no \"" << c.says << "\"\n"
+        << normalizeLog(checked);
     if (c.mendWorks) {
       // The mend as printed: then the check says 1 and every action works.
       freshDay();

@@ -357,11 +357,12 @@ TEST_F(CheckServerSettingsTest, ServerInAnotherTimeZone) {
   std::string log = normalizeLog(r.out);
   EXPECT_EQ(std::string::npos, log.find("[E]")) << log;
   EXPECT_TRUE(std::regex_search(
-      log, std::regex(R"(\nnote: the server's time zone is UTC-11:15, this PC's UTC[+-]\d\d:\d\d: )"
-                      R"(the server's clock gives the staged rows' getTime and the exports' FDate; )"
-                      R"(this PC's clock gives the working date when -d is missing, the time )"
-                      R"(written for an empty date field of an import and the log lines' )"
-                      R"(times\n(.*\n)*1\n$)")))
+      log,
+      std::regex(R"(\nnote: the server's time zone is UTC-11:15, this PC's UTC[+-]\d\d:\d\d: )"
+                 R"(the server's clock gives the staged rows' getTime and the exports' FDate; )"
+                 R"(this PC's clock gives the working date when -d is missing, the time )"
+                 R"(written for an empty date field of an import and the log lines' )"
+                 R"(times\n(.*\n)*1\n$)")))
       << log;
   // The clocks themselves agree: only the zone is reported.
   std::smatch clock;

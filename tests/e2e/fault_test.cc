@@ -123,8 +123,7 @@ TEST_F(FaultTest, ExportToATargetThatCannotBeWritten) {
   for (const auto& [target, reason] : cases) {
     RunResult r = run({"-a", "getdata", "-p", target, "-d", kDate});
     const std::string error = "open " + target + ": " + reason;
-    EXPECT_EQ("[E]  输入的保存路径不存在，请核对 " + error + "\n", normalizeLog(r.out))
-        << target;
+    EXPECT_EQ("[E]  输入的保存路径不存在，请核对 " + error + "\n", normalizeLog(r.out)) << target;
   }
   EXPECT_NE(0, access((bridge_.path() + "readonly/out.xml").c_str(), F_OK));
   EXPECT_EQ("x", readFile(bridge_.path() + "file"));

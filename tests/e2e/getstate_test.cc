@@ -2,6 +2,8 @@
 // change: every statement is sent whatever the ones before it did, the
 // missing columns are added, a column still missing afterwards fails the
 // run, and the SQL log shows exactly what went to the server.
+#include "schema/getstate.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,7 +13,6 @@
 #include <vector>
 
 #include "db_util.h"
-#include "schema/getstate.h"
 #include "server_kind.h"
 #include "sql_log.h"
 
