@@ -224,6 +224,12 @@ int FaultProxy::connections() const {
   return static_cast<int>(links_.size());
 }
 
+void FaultProxy::refuseConnections(unsigned code, const std::string& message) {
+  std::lock_guard<std::mutex> lock(mu_);
+  refusalCode_ = code;
+  refusalMessage_ = message;
+}
+
 bool FaultProxy::waitHeld(int count) {
   std::unique_lock<std::mutex> lock(mu_);
   return changed_.wait_for(lock, kLongestWait, [&] { return held_ >= count; });
@@ -285,6 +291,23 @@ void FaultProxy::acceptLoop() {
     if (poll(&p, 1, 100) <= 0) continue;
     int client = accept(listenFd_, nullptr, nullptr);
     if (client < 0) continue;
+    Packet refusal;
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      if (refusalCode_ != 0) {
+        // What a server writes before its greeting: 0xff, the code and the
+        // message, with no state (the client has not said what it reads).
+        refusal.payload = std::string{'\xff', static_cast<char>(refusalCode_ & 0xff),
+                                      static_cast<char>(refusalCode_ >> 8 & 0xff)} +
+                          refusalMessage_;
+        ++fired_;
+      }
+    }
+    if (!refusal.payload.empty()) {
+      (void)writePacket(client, refusal);
+      close(client);
+      continue;
+    }
     int upstream = connectTo(server);
     if (upstream < 0) {
       violation("the server " + server + " cannot be reached: " + std::strerror(errno));

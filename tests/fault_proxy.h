@@ -80,6 +80,10 @@ class FaultProxy {
   int fired() const;
   // How many client connections the proxy has taken so far.
   int connections() const;
+  // From now on answers every new connection, in place of the server's
+  // greeting, with an error packet of `code` and `message`, as a server does
+  // that takes no more connections (1040); the server never sees them.
+  void refuseConnections(unsigned code, const std::string& message);
   // Waits until `count` packets are held, at most 30 s. False on timeout.
   bool waitHeld(int count);
   // Sends every held packet on; packets held later wait again.
@@ -111,6 +115,8 @@ class FaultProxy {
   std::vector<std::string> violations_;
   int fired_ = 0;
   int held_ = 0;
+  unsigned refusalCode_ = 0;  // 0: connections go through to the server
+  std::string refusalMessage_;
   unsigned long releases_ = 0;
   std::vector<std::unique_ptr<Link>> links_;
   std::thread acceptor_;

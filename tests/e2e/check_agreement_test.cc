@@ -79,8 +79,10 @@ const Login kAdmin = {"fb_admin", ""};
 const Login kPartial = {"fb_partial", ""};
 const Login kLocked = {"fb_locked", ""};
 const Login kExpired = {"fb_expired", ""};
-const char* const kCaseUsers[] = {"fb_roleuser", "fb_admin",   "fb_partial",
-                                  "fb_locked",   "fb_expired", "fb_definer"};
+const Login kLocalOnly = {"fb_local", ""};
+const Login kSslOnly = {"fb_ssl", ""};
+const char* const kCaseUsers[] = {"fb_roleuser", "fb_admin",   "fb_partial", "fb_locked",
+                                  "fb_expired",  "fb_definer", "fb_local",   "fb_ssl"};
 
 #define FB_USER(u) "CREATE USER '" u "'@'%' IDENTIFIED BY 'Agree-8841';"
 #define FB_RIGHTS(u) "GRANT SELECT, INSERT, UPDATE, DELETE, ALTER ON feedhall2.* TO '" u "'@'%';"
@@ -242,6 +244,17 @@ const Case kCases[] = {
          FB_RIGHTS("fb_expired") "GRANT EXECUTE ON feedhall2.* TO 'fb_expired'@'%'; ALTER USER "
                                  "'fb_expired'@'%' PASSWORD EXPIRE",
      "ALTER USER 'fb_expired'@'%' IDENTIFIED BY 'Agree-8841'", &kExpired, false, "password", true},
+    // The server knows the bridge's PC by its address: an account made for
+    // localhost alone is refused like a wrong password.
+    {"account limited to localhost",
+     "CREATE USER 'fb_local'@'localhost' IDENTIFIED BY 'Agree-8841'; GRANT SELECT, INSERT, "
+     "UPDATE, DELETE, ALTER, EXECUTE ON feedhall2.* TO 'fb_local'@'localhost'",
+     "RENAME USER 'fb_local'@'localhost' TO 'fb_local'@'%'", &kLocalOnly, false,
+     "may not log in from this PC", true},
+    {"account that requires SSL",
+     FB_USER("fb_ssl") FB_RIGHTS("fb_ssl") "GRANT EXECUTE ON feedhall2.* TO 'fb_ssl'@'%'; "
+                                           "ALTER USER 'fb_ssl'@'%' REQUIRE SSL",
+     "ALTER USER 'fb_ssl'@'%' REQUIRE NONE", &kSslOnly, false, "REQUIRE NONE", true},
     // Only the recipe import's first merge uses isDelete, and its outcome
     // never counts.
     {"feedtemplet.isDelete missing", "ALTER TABLE feedtemplet DROP COLUMN isDelete",
@@ -311,7 +324,7 @@ class CheckAgreementTest : public ::testing::Test {
 
   static void dropCaseUsers() {
     for (const char* user : kCaseUsers) {
-      sqlExec(std::string("DROP USER IF EXISTS '") + user + "'@'%'");
+      sqlExec(std::string("DROP USER IF EXISTS '") + user + "'@'%', '" + user + "'@'localhost'");
     }
     if (sqlValue("SELECT COUNT(*) FROM mysql.user WHERE User = 'fb_role'") != "0") {
       sqlExec("DROP ROLE fb_role");

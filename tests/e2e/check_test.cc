@@ -12,6 +12,7 @@
 
 #include "app/version.h"
 #include "db_util.h"
+#include "fault_proxy.h"
 #include "imports/statements.h"
 #include "server_kind.h"
 #include "sql_log.h"
@@ -220,6 +221,29 @@ TEST_F(CheckTest, ServerThatCannotBeReached) {
       log, "skipped: the statements, the procedure and the server's settings (no database)"))
       << log;
   EXPECT_EQ(std::string::npos, (r.out + r.err).find("Pw-7731#x"));
+}
+
+// A server that takes no more connections refuses the login with 1040 before
+// its greeting: check names that and its mend, and an action fails alike.
+TEST_F(CheckTest, ServerWithoutAFreeConnection) {
+  FaultProxy proxy;
+  proxy.refuseConnections(1040, "Too many connections");
+  bridge_.writeIni(BridgeDir::iniFor("FarmCode = F01\n", proxy.host()));
+  RunResult r = check();
+  expectFailed(r, "too many connections");
+  std::string log = normalizeLog(r.out);
+  std::vector<std::string> problems = errorLines(log);
+  ASSERT_EQ(2u, problems.size()) << log;
+  EXPECT_EQ(
+      "[E]  the server has no free connection (Error 1040: Too many connections): run the "
+      "bridge again later, or raise the server's max_connections",
+      problems[0]);
+  RunResult exported =
+      bridge_.run({"-a", "getdataresi", "-d", "2021-01-05", "-p", bridge_.path() + "resi.xml"});
+  EXPECT_FALSE(hasLine(normalizeLog(exported.out), "1")) << exported.out;
+  EXPECT_NE(std::string::npos, exported.out.find("Error 1040: Too many connections"))
+      << exported.out;
+  EXPECT_EQ(std::vector<std::string>{}, proxy.violations());
 }
 
 TEST_F(CheckTest, HostWithAPort) {
