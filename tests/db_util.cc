@@ -109,6 +109,15 @@ void sqlExec(const std::string& sql) {
   if (h) runMulti(h.get(), sql);
 }
 
+std::string sqlTry(const std::string& sql) {
+  auto h = connect(kTestDatabase);
+  if (!h) return "no connection";
+  if (mysql_real_query(h.get(), sql.data(), sql.size()) != 0) return mysql_error(h.get());
+  MYSQL_RES* res = mysql_store_result(h.get());
+  if (res) mysql_free_result(res);
+  return "";
+}
+
 std::vector<std::vector<std::string>> sqlRows(const std::string& sql) {
   std::vector<std::vector<std::string>> rows;
   auto h = connect(kTestDatabase);

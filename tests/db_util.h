@@ -30,6 +30,9 @@ void resetDatabase(bool mappingColumns = true);
 // Runs SQL (several statements allowed) on feedhall2; fails the test on an
 // error.
 void sqlExec(const std::string& sql);
+// Runs one statement on feedhall2; the server's error text, empty when it
+// succeeded. For statements a test expects some servers to refuse.
+std::string sqlTry(const std::string& sql);
 // Runs one query on feedhall2 and returns its rows as the server's text
 // ("NULL" for NULL).
 std::vector<std::vector<std::string>> sqlRows(const std::string& sql);
