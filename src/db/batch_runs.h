@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <functional>
 #include <map>
+#include <chrono>
 #include <span>
 #include <string>
 #include <string_view>
@@ -16,6 +17,7 @@
 namespace feedbridge::db {
 
 class Engine;
+class LocalLoad;
 class Session;
 
 // The tables and views of the session's database, one row each: whether
@@ -31,11 +33,13 @@ inline constexpr std::string_view kTableEnginesQuery =
 // and the error that running the statement for that row alone would give.
 using RowOutcome = std::function<void(size_t row, const Error& outcome)>;
 
-// The rows of one single-row INSERT sent to the server in runs, one
-// multi-row statement per run, inside a savepoint of the session's
-// transaction: when a run fails it is rolled back to the savepoint and its
-// rows go again one statement each, so a failing row fails alone with its
-// own error and the others take effect. Keeps the prepared multi-row
+// The rows of one single-row INSERT sent to the server in runs inside a
+// savepoint of the session's transaction: a LOAD DATA LOCAL statement of the
+// same values (LocalLoad) where the server allows it, else one multi-row
+// statement per run. A load that fails or warns is rolled back to the
+// savepoint and its rows go again in multi-row runs; a run that fails is
+// rolled back and its rows go again one statement each, so a failing row
+// fails alone with its own error and the others take effect. Keeps the prepared multi-row
 // statements and what it learnt of the tables for as long as the
 // transaction lasts. Belongs to one Session (Session::execBatch()).
 class BatchRuns {
@@ -58,6 +62,31 @@ class BatchRuns {
   // supports transactions, by the server's own tables. Asked once per table
   // and transaction; anything that cannot be told counts as no.
   bool tableRollsBack(std::string_view table);
+  // Whether the session holds a transaction open on the server, in which a
+  // savepoint can be taken.
+  bool canTakeSavepoint();
+  // Writes the rows from the front of `rows` that go into one load into
+  // *block and returns how many they are: 0 when none may (no open
+  // transaction), fewer than all when a row cannot be written into a block.
+  size_t loadLength(const LocalLoad& load, std::span<const std::vector<std::string>> rows,
+                    std::string* block);
+  // Runs `rows` (those written into `block`) as one LOAD DATA LOCAL
+  // statement in a savepoint. When it fails, or its server warns of
+  // anything, it is rolled back and the rows go as INSERTs (insertStep()).
+  void execLoad(std::string_view sql, const MultiRowInsert& insert, const LocalLoad& load,
+                std::string_view block, std::span<const std::vector<std::string>> rows,
+                size_t first, const RowOutcome& onRow);
+  // Runs the rows from the front of `rows` that go into one multi-row
+  // INSERT (no `insert`: one row) and returns how many it ran.
+  size_t insertStep(std::string_view sql, const MultiRowInsert* insert,
+                    std::span<const std::vector<std::string>> rows, size_t first,
+                    const RowOutcome& onRow);
+  // The rows of a run that took effect: their log entries and outcomes.
+  void logRun(std::string_view sql, std::span<const std::vector<std::string>> rows, size_t first,
+              std::chrono::steady_clock::time_point start, const RowOutcome& onRow);
+  // Rolls a failed run back to its savepoint, unless `failure` ended the
+  // transaction; the transaction is lost when that fails.
+  void undoRun(const Error& failure);
   // How many rows from the front of `rows` go into one multi-row
   // statement: 0 when none may (no open transaction, a row alone too
   // large, a row of another width).
@@ -78,6 +107,8 @@ class BatchRuns {
   std::string sql_;
   std::map<size_t, StmtHandle> statements_;
   std::map<std::string, bool, std::less<>> tableRollsBack_;
+  // Set when a load failed: the rest of the transaction goes as INSERTs.
+  bool loadsOff_ = false;
 };
 
 }  // namespace feedbridge::db

@@ -4,7 +4,9 @@
 #include <mysql.h>
 #include <mysqld_error.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 namespace feedbridge::db {
 
@@ -230,6 +232,9 @@ Error Connection::open(const ConnectParams& params, std::unique_ptr<Connection>*
   mysql_options(h, MYSQL_OPT_CONNECT_TIMEOUT, &timeouts.connect);
   mysql_options(h, MYSQL_OPT_READ_TIMEOUT, &timeouts.answer);
   mysql_options(h, MYSQL_OPT_WRITE_TIMEOUT, &timeouts.answer);
+  // Files asked for by the server come from loadLocal() alone.
+  mysql_set_local_infile_handler(h, &Connection::localInit, &Connection::localRead,
+                                 &Connection::localEnd, &Connection::localError, conn.get());
   const auto start = std::chrono::steady_clock::now();
   // A MySQL 8 account logs in with caching_sha2_password by default. Over
   // this unencrypted connection the client's plugin sends the password
@@ -297,6 +302,81 @@ Error Connection::askValue(std::string_view sql, std::string* out) {
   out->assign(row && row[0] ? row[0] : "");
   mysql_free_result(res);
   return Error();
+}
+
+std::string_view Connection::charsetName() const {
+  return mysql_character_set_name(handle_.get());
+}
+
+int Connection::localInit(void** state, const char* name, void* self) {
+  auto* conn = static_cast<Connection*>(self);
+  *state = conn;
+  if (!conn->localOffered_ || name == nullptr || kLocalRowsName != name) return 1;
+  conn->localOffered_ = false;  // one file per statement
+  return 0;
+}
+
+int Connection::localRead(void* state, char* buffer, unsigned int size) {
+  auto* conn = static_cast<Connection*>(state);
+  const size_t n = std::min<size_t>(size, conn->localData_.size());
+  std::memcpy(buffer, conn->localData_.data(), n);
+  conn->localData_.remove_prefix(n);
+  return static_cast<int>(n);
+}
+
+void Connection::localEnd(void* state) {
+  auto* conn = static_cast<Connection*>(state);
+  if (conn != nullptr) conn->localData_ = {};
+}
+
+int Connection::localError(void*, char* buffer, unsigned int size) {
+  constexpr std::string_view kRefused = "the server asked for a file that the bridge does not send";
+  const size_t n = std::min<size_t>(kRefused.size(), size == 0 ? 0 : size - 1);
+  std::memcpy(buffer, kRefused.data(), n);
+  if (size > 0) buffer[n] = '\0';
+  return CR_UNKNOWN_ERROR;
+}
+
+Error loadLocal(Connection& conn, std::string_view sql, std::string_view data, uint64_t* loaded,
+                unsigned* warnings) {
+  MYSQL* h = conn.handle();
+  conn.localOffered_ = true;
+  conn.localData_ = data;
+  const int failed = mysql_real_query(h, sql.data(), sql.size());
+  conn.localOffered_ = false;
+  conn.localData_ = {};
+  if (failed != 0) {
+    Error e = mysqlError(h);
+    conn.markBrokenIfLost();
+    return e;
+  }
+  *loaded = mysql_affected_rows(h);
+  *warnings = mysql_warning_count(h);
+  if (*warnings == 0) return Error();
+  // A local load goes on past what would fail a statement and lists it among
+  // its warnings, at the level Error: among them a deadlock or a lock wait
+  // that ended the transaction. The first such is the load's failure.
+  if (mysql_real_query(h, "SHOW WARNINGS", 13) != 0) {
+    Error e = mysqlError(h);
+    conn.markBrokenIfLost();
+    return e;
+  }
+  MYSQL_RES* res = mysql_store_result(h);
+  if (!res) {
+    Error e = mysqlError(h);
+    conn.markBrokenIfLost();
+    return e;
+  }
+  Error failure;
+  while (MYSQL_ROW row = mysql_fetch_row(res)) {
+    if (mysql_num_fields(res) >= 3 && row[0] && row[1] && row[2] &&
+        std::string_view(row[0]) == "Error") {
+      failure = errorFrom(static_cast<unsigned>(std::strtoul(row[1], nullptr, 10)), row[2]);
+      break;
+    }
+  }
+  mysql_free_result(res);
+  return failure;
 }
 
 std::string Connection::quoted(std::string_view text) const {

@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <span>
 #include <string>
@@ -130,8 +131,25 @@ class Connection {
   // `text` as a quoted string literal for a statement on this connection.
   std::string quoted(std::string_view text) const;
 
+  // The name of the character set the connection speaks.
+  std::string_view charsetName() const;
+
  private:
+  friend Error loadLocal(Connection& conn, std::string_view sql, std::string_view data,
+                         uint64_t* loaded, unsigned* warnings);
+  // The client library asks these for the content of a file that the server
+  // wants sent (LOAD DATA LOCAL). Only loadLocal() offers any: whatever else a
+  // server asks for is refused, so no file of this computer is ever read for
+  // it.
+  static int localInit(void** state, const char* name, void* self);
+  static int localRead(void* state, char* buffer, unsigned int size);
+  static void localEnd(void* state);
+  static int localError(void* state, char* buffer, unsigned int size);
+
   std::unique_ptr<st_mysql, MysqlCloser> handle_;
+  // What loadLocal() offers while its statement runs.
+  bool localOffered_ = false;
+  std::string_view localData_;
   bool broken_ = false;
   unsigned long serverId_ = 0;
   size_t maxPacket_ = 0;  // 0: not asked yet
@@ -161,6 +179,20 @@ Error execute(Connection& conn, std::string_view sql, const std::vector<std::str
 // caller keeps the command within the server's limit (executePacketBytes()).
 Error executePrepared(Connection& conn, st_mysql_stmt* stmt,
                       std::span<const std::vector<std::string>> rows);
+
+// The file name that a LOAD DATA LOCAL statement for loadLocal() names.
+inline constexpr std::string_view kLocalRowsName = "feedbridge-rows";
+
+// Runs `sql`, a "LOAD DATA LOCAL INFILE" statement naming kLocalRowsName,
+// and sends `data` as that file when the server asks for it. *loaded gets
+// the rows the server took, *warnings the number of its warnings (a LOCAL
+// load turns what would refuse a row into a warning and goes on). Fails with
+// the server's or the client's error, which is what a server that does not
+// allow local loads, or a client built without them, gives, or with the
+// first warning at the level of an error (a deadlock, a lock wait that ran
+// out), which the server lists among the warnings of a load it ended.
+Error loadLocal(Connection& conn, std::string_view sql, std::string_view data, uint64_t* loaded,
+                unsigned* warnings);
 
 // An upper bound of the size of the command that executes a prepared
 // statement with the arguments of `rows`: kExecuteHeadBytes plus

@@ -85,6 +85,13 @@ bool MultiRowInsert::split(std::string_view sql, MultiRowInsert* out) {
   return true;
 }
 
+bool MultiRowInsert::endsWithRow() const {
+  for (char c : tail_) {
+    if (!isBlank(c)) return false;
+  }
+  return true;
+}
+
 size_t MultiRowInsert::textBytes(size_t rows) const {
   return head_.size() + rows * (row_.size() + 1) - 1 + tail_.size();
 }

@@ -29,6 +29,9 @@ class MultiRowInsert {
   std::string text(size_t rows) const;
   // The length of text(rows), without building it.
   size_t textBytes(size_t rows) const;
+  // Whether nothing but blanks follows the row (no ON DUPLICATE KEY UPDATE
+  // or the like).
+  bool endsWithRow() const;
   // The table the statement writes, without quotes; empty when the
   // statement names it with its database or in a way not read here.
   std::string_view table() const { return table_; }

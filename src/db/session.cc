@@ -105,6 +105,11 @@ void Session::loseTransaction(const Error& cause) {
   lostError_ = cause;
 }
 
+void Session::loseWholeTransaction(const Error& cause) {
+  lostError_ = cause;
+  lostToDeadlock_ = true;
+}
+
 Error Session::endTransaction(const char* command, const char* logText) {
   if (!inTransaction_) return Error();
   inTransaction_ = false;

@@ -81,8 +81,9 @@ class Session {
   // may take effect one statement at a time, and a statement refused so is
   // not sent and leaves no SQL log entry.
   bool transactionLost() const { return !lostError_.ok(); }
-  // Whether the transaction was lost as a deadlock victim: the server rolled
-  // back all of it, so the whole unit of work may safely run again.
+  // Whether the transaction was lost as a deadlock victim (or otherwise
+  // rolled back whole by the server, loseWholeTransaction()): nothing of it
+  // remains, so the whole unit of work may safely run again.
   bool lostToDeadlock() const { return lostToDeadlock_; }
 
  private:
@@ -95,6 +96,10 @@ class Session {
   // Rolls back whatever the transaction holds and records `cause` as the
   // error that ended it.
   void loseTransaction(const Error& cause);
+  // Records `cause` as the error that ended the transaction, which the
+  // server has rolled back whole, as it does a deadlock victim's: the unit
+  // of work may run again (lostToDeadlock()).
+  void loseWholeTransaction(const Error& cause);
   Connection& transactionConnection() { return *tx_; }
 
   Engine& engine_;

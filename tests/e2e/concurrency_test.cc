@@ -106,7 +106,10 @@ TEST_F(ConcurrencyTest, SimultaneousImportsLeaveOneCompleteRun) {
     bool meet = round / 2 % 2 == 1;
     if (meet) {
       sqlExec("DELETE FROM " + table);
-      proxy.add(FaultProxy::Command::kRun, "INSERT INTO " + table, FaultProxy::Fault::kHold, 2);
+      // The staging rows go as a load where the server allows one.
+      const bool loads = sqlValue("SELECT @@GLOBAL.local_infile") == "1";
+      proxy.add(FaultProxy::Command::kRun, (loads ? "INTO TABLE " : "INSERT INTO ") + table,
+                FaultProxy::Fault::kHold, 2);
     }
     std::string a = bridge_.path() + (pens ? "a.xml" : "ra.xml");
     std::string b = bridge_.path() + (pens ? "b.xml" : "rb.xml");
@@ -134,7 +137,11 @@ TEST_F(ConcurrencyTest, SimultaneousImportsLeaveOneCompleteRun) {
       while ((at = log.find("[E]  ", at)) != std::string::npos) {
         size_t next = log.find("[E]  ", at + 1);
         std::string entry = log.substr(at, next == std::string::npos ? next : next - at);
-        EXPECT_NE(std::string::npos, entry.find("Error 1213: Deadlock"))
+        // A load that waits for the table's auto-increment lock and is
+        // chosen as the victim fails with 1467 instead.
+        EXPECT_TRUE(entry.find("Error 1213: Deadlock") != std::string::npos ||
+                    entry.find("Error 1467: Failed to read auto-increment value") !=
+                        std::string::npos)
             << action << " round " << round << "\n"
             << entry;
         at = at + 1;
