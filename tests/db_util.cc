@@ -278,4 +278,9 @@ std::string LimitedLogin::maskAddress(const std::string& log) {
   return std::regex_replace(log, kLogin, "'feedbridge_limited'@'client'");
 }
 
+std::string stagingStatementText(const std::string& table) {
+  const bool loads = sqlValue("SELECT @@GLOBAL.local_infile") == "1";
+  return (loads ? "INTO TABLE " : "INSERT INTO ") + table;
+}
+
 }  // namespace feedbridge::test

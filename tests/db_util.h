@@ -27,6 +27,11 @@ db::ConnectParams testConnectParams(const std::string& database = kTestDatabase)
 // platform mapping columns are added too, as getstate would.
 void resetDatabase(bool mappingColumns = true);
 
+// A text of the statement that stages records into `table` (a staging
+// table): the LOAD DATA LOCAL statement where the server allows local loads,
+// else the INSERT.
+std::string stagingStatementText(const std::string& table);
+
 // Runs SQL (several statements allowed) on feedhall2; fails the test on an
 // error.
 void sqlExec(const std::string& sql);

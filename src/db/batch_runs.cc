@@ -56,7 +56,8 @@ void BatchRuns::run(std::string_view sql, std::span<const std::vector<std::strin
     // non-strict server keeps a bad value of a later row with a warning
     // where it refuses the row alone. Such a table gets one statement per
     // row, which is also what decides each row's outcome.
-    if (loadable && !loadsOff_ && canTakeSavepoint() && tableRollsBack(insert.table())) {
+    if (loadable && !loadsOff_ && canTakeSavepoint() && tableRollsBack(insert.table()) &&
+        tableTakesLoads(insert.table())) {
       const size_t n = loadLength(load, rows.subspan(i), &block);
       if (n >= 2) {
         execLoad(sql, insert, load, block, rows.subspan(i, n), i, onRow);
@@ -83,6 +84,7 @@ size_t BatchRuns::insertStep(std::string_view sql, const MultiRowInsert* insert,
 
 void BatchRuns::reset() {
   loadsOff_ = false;
+  tableTakesLoads_.clear();
   statements_.clear();
   sql_.clear();
   tableRollsBack_.clear();
@@ -127,6 +129,25 @@ size_t BatchRuns::loadLength(const LocalLoad& load, std::span<const std::vector<
   return n;
 }
 
+bool BatchRuns::tableTakesLoads(std::string_view table) {
+  auto known = tableTakesLoads_.find(table);
+  if (known != tableTakesLoads_.end()) return known->second;
+  Connection& conn = session_.transactionConnection();
+  std::string generated;
+  Error e = conn.askValue(
+      "SELECT COUNT(*) FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = DATABASE()"
+      " AND TABLE_NAME = " +
+          conn.quoted(table) +
+          " AND (EXTRA LIKE '%GENERATED%' OR EXTRA LIKE '%VIRTUAL%'"
+          " OR EXTRA LIKE '%PERSISTENT%' OR EXTRA LIKE '%STORED%')",
+      &generated);
+  // A failed question is not remembered: the rows go as INSERTs this time.
+  if (!e.ok()) return false;
+  const bool takes = generated == "0";
+  tableTakesLoads_.emplace(std::string(table), takes);
+  return takes;
+}
+
 size_t BatchRuns::runLength(const MultiRowInsert& insert,
                             std::span<const std::vector<std::string>> rows) {
   if (rows.size() < 2 || !canTakeSavepoint()) return 0;
@@ -167,10 +188,9 @@ Error BatchRuns::statementFor(std::string_view sql, const MultiRowInsert& insert
   return Error();
 }
 
-void BatchRuns::execLoad(std::string_view sql, const MultiRowInsert& insert,
-                         const LocalLoad& load, std::string_view block,
-                         std::span<const std::vector<std::string>> rows, size_t first,
-                         const RowOutcome& onRow) {
+void BatchRuns::execLoad(std::string_view sql, const MultiRowInsert& insert, const LocalLoad& load,
+                         std::string_view block, std::span<const std::vector<std::string>> rows,
+                         size_t first, const RowOutcome& onRow) {
   Connection& conn = session_.transactionConnection();
   auto start = std::chrono::steady_clock::now();
   Error e = engine_.settle(conn, execute(conn, kSavepoint, {}), start);
@@ -178,7 +198,8 @@ void BatchRuns::execLoad(std::string_view sql, const MultiRowInsert& insert,
     uint64_t loaded = 0;
     unsigned warnings = 0;
     e = engine_.settle(
-        conn, loadLocal(conn, load.statement(conn.charsetName()), block, &loaded, &warnings), start);
+        conn, loadLocal(conn, load.statement(conn.charsetName()), block, &loaded, &warnings),
+        start);
     if (e.ok() && loaded == rows.size() && warnings == 0) {
       logRun(sql, rows, first, start, onRow);
       return;

@@ -1,10 +1,10 @@
 #ifndef FEEDBRIDGE_DB_BATCH_RUNS_H_
 #define FEEDBRIDGE_DB_BATCH_RUNS_H_
 
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <map>
-#include <chrono>
 #include <span>
 #include <string>
 #include <string_view>
@@ -62,6 +62,11 @@ class BatchRuns {
   // supports transactions, by the server's own tables. Asked once per table
   // and transaction; anything that cannot be told counts as no.
   bool tableRollsBack(std::string_view table);
+  // Whether a load into `table` does what the INSERT would: not where a
+  // column is generated, whose value a load drops without a word where an
+  // INSERT is refused. Asked once per table and transaction; anything that
+  // cannot be told counts as no.
+  bool tableTakesLoads(std::string_view table);
   // Whether the session holds a transaction open on the server, in which a
   // savepoint can be taken.
   bool canTakeSavepoint();
@@ -107,6 +112,7 @@ class BatchRuns {
   std::string sql_;
   std::map<size_t, StmtHandle> statements_;
   std::map<std::string, bool, std::less<>> tableRollsBack_;
+  std::map<std::string, bool, std::less<>> tableTakesLoads_;
   // Set when a load failed: the rest of the transaction goes as INSERTs.
   bool loadsOff_ = false;
 };

@@ -304,9 +304,7 @@ Error Connection::askValue(std::string_view sql, std::string* out) {
   return Error();
 }
 
-std::string_view Connection::charsetName() const {
-  return mysql_character_set_name(handle_.get());
-}
+std::string_view Connection::charsetName() const { return mysql_character_set_name(handle_.get()); }
 
 int Connection::localInit(void** state, const char* name, void* self) {
   auto* conn = static_cast<Connection*>(self);

@@ -41,9 +41,9 @@ bool LocalLoad::from(std::string_view sql, LocalLoad* out) {
 
 std::string LocalLoad::statement(std::string_view charset) const {
   std::string sql = "LOAD DATA LOCAL INFILE '" + std::string(kLocalRowsName) + "' INTO TABLE " +
-                    table_ + " CHARACTER SET " + std::string(charset) +
-                    " FIELDS TERMINATED BY '" + kFieldEnd +
-                    "' ENCLOSED BY '' ESCAPED BY '' LINES TERMINATED BY '" + kLineEnd + "' (";
+                    table_ + " CHARACTER SET " + std::string(charset) + " FIELDS TERMINATED BY '" +
+                    kFieldEnd + "' ENCLOSED BY '' ESCAPED BY '' LINES TERMINATED BY '" + kLineEnd +
+                    "' (";
   for (size_t i = 0; i < fields_.size(); ++i) {
     if (i > 0) sql += ',';
     sql += fields_[i];

@@ -11,6 +11,7 @@
 #include <new>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "exchange/documents.h"
@@ -88,6 +89,49 @@ class BindingFor final : public DocumentBinding {
   FieldFinder<Record> record_;
 };
 
+// Like BindingFor, but hands the records on in runs instead of keeping them
+// in the document: whenever a record begins while `run` records are held
+// (every one of them complete), they go to `onRecords` and are dropped.
+template <typename Document, typename OnRecords>
+class RunBinding final : public DocumentBinding {
+ public:
+  using Record = typename Document::RecordType;
+  RunBinding(Document* doc, std::size_t run, OnRecords& onRecords)
+      : doc_(doc), run_(run), onRecords_(onRecords) {}
+
+  void setRootName(std::string_view space, std::string_view local) override {
+    doc_->XMLName.space.assign(space);
+    doc_->XMLName.local.assign(local);
+  }
+  std::string* headField(std::string_view local) override {
+    auto member = head_.find(local);
+    return member == nullptr ? nullptr : &(doc_->Head.*member);
+  }
+  void beginRecord() override {
+    if (records_.size() >= run_) handOn();
+    records_.emplace_back();
+  }
+  std::string* recordField(std::string_view local) override {
+    auto member = record_.find(local);
+    return member == nullptr ? nullptr : &(records_.back().*member);
+  }
+  void dropRecord() override { records_.pop_back(); }
+
+  // Hands on the records held.
+  void handOn() {
+    if (!records_.empty()) onRecords_(records_);
+    records_.clear();
+  }
+
+ private:
+  Document* doc_;
+  std::size_t run_;
+  OnRecords& onRecords_;
+  std::vector<Record> records_;
+  FieldFinder<XMLHead> head_;
+  FieldFinder<Record> record_;
+};
+
 // Makes room in *records for the records that `bytes` can hold, on large
 // pages where the system has them, so that the records of a large document
 // are neither moved again and again while the list grows nor paid for one
@@ -135,6 +179,23 @@ Error readDocument(std::string_view bytes, Document* doc) {
   internal::makeRoomForRecords(bytes, &doc->Record);
   internal::BindingFor<Document> binding(doc);
   return internal::readExchange(bytes, &binding);
+}
+
+// Reads `bytes` as readDocument() does, but keeps no record in *doc: the
+// records go to `onRecords` (called with a std::vector<Record>& it may empty)
+// in runs of at most `run`, in document order, as they are read; the last
+// run when the root's end tag is read. A record goes on only once the next
+// one begins or the document ends, so every record handed on is complete;
+// on an error the records read since the last run are not handed on. A
+// document is thus read in the memory of one run, not of all its records.
+template <typename Document, typename OnRecords>
+Error readDocumentInRuns(std::string_view bytes, Document* doc, std::size_t run,
+                         OnRecords&& onRecords) {
+  internal::RunBinding<Document, std::remove_reference_t<OnRecords>> binding(
+      doc, std::max<std::size_t>(run, 1), onRecords);
+  Error e = internal::readExchange(bytes, &binding);
+  if (e.ok()) binding.handOn();
+  return e;
 }
 
 }  // namespace feedbridge::exchange

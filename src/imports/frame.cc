@@ -21,9 +21,10 @@ namespace feedbridge::imports {
 
 namespace {
 
-// Records whose staging arguments are built and handed to the session at a
-// time.
-constexpr size_t kStagingRun = 1000;
+// Records read, turned into staging arguments and handed to the session at
+// a time: enough for the session to send them in few statements, few enough
+// to hold beside the file's bytes (a few MB).
+constexpr size_t kStagingRun = 4000;
 
 // How often a run that the server chose as a deadlock victim is started
 // again. Nothing of such a run remains, so running it again is safe.
@@ -143,6 +144,7 @@ Error readExchangeFile(platform::File& file, const std::string& path, std::strin
 template <typename Document>
 Error attemptImport(const ImportAction<Document>& action, const Request& request,
                     db::Engine& engine, bool mayRetry, bool* again) {
+  using Record = typename Document::RecordType;
   db::Session session(engine);
   EndStep end(session, action.policy);
   // Once the server has ended the transaction, no later statement of the
@@ -184,19 +186,23 @@ Error attemptImport(const ImportAction<Document>& action, const Request& request
   if (unread.ok()) unread = e;
   file.close();
 
-  // The document is parsed with one zero byte behind the file's bytes: a cut
+  // The document is read with one zero byte behind the file's bytes: a cut
   // or empty file must fail on it, with "illegal character code U+0000" in
   // its log line, not with "unexpected EOF". Whatever follows the root's end
-  // tag, the zero byte included, is ignored.
+  // tag, the zero byte included, is ignored. This first reading only checks
+  // the document whole, holding one record at a time; the records are read
+  // again below, a run at a time, as they are staged.
   bytes.push_back('\0');
-  Document document;
-  e = exchange::readDocument(bytes, &document);
+  Document checked;
+  e = exchange::readDocumentInRuns(bytes, &checked, 1, [](std::vector<Record>&) {});
   if (!e.ok() && action.logParseFailure) {
-    logError("xml.Unmarshal err", {e.text(), exchange::textForm(document, kTextFormLimit)});
+    // The log line shows what could be read: the document up to the error,
+    // which reading it whole gives.
+    Document partial;
+    (void)exchange::readDocument(bytes, &partial);  // fails again, as above
+    logError("xml.Unmarshal err", {e.text(), exchange::textForm(partial, kTextFormLimit)});
   }
   if (unread.ok()) unread = e;
-  // The records hold copies of their values; the file's bytes can go.
-  std::string().swap(bytes);
 
   // A document that cannot be read whole is not imported in part: none of
   // its records is staged, no merge runs, and the delete is rolled back.
@@ -208,19 +214,20 @@ Error attemptImport(const ImportAction<Document>& action, const Request& request
 
   // One staging INSERT per record, in document order. The session sends runs
   // of them to the server together; every record still gets its own outcome,
-  // log line and SQL log entry, in order. The argument lists are built a run
-  // at a time so that a large document never holds them all at once. A
-  // record refused for its own values is left out and the run goes on; any
-  // other refusal fails the run.
-  const auto& records = document.Record;
+  // log line and SQL log entry, in order. The records are read a run at a
+  // time and their arguments built from them, so that a large document never
+  // holds them all at once. A record refused for its own values is left out
+  // and the run goes on; any other refusal fails the run.
+  size_t records = 0;
   size_t staged = 0;
+  bool stopped = false;
   std::vector<std::vector<std::string>> run;
-  for (size_t first = 0; first < records.size(); first += kStagingRun) {
-    const size_t count = std::min(kStagingRun, records.size() - first);
+  auto stage = [&](std::vector<Record>& read) {
+    records += read.size();
+    if (stopped) return;
     run.clear();
-    for (size_t i = 0; i < count; ++i) {
-      run.push_back(action.stagingArgs(request.date, records[first + i]));
-    }
+    for (const Record& record : read) run.push_back(action.stagingArgs(request.date, record));
+    read.clear();
     session.execBatch(action.stagingSql, run, [&](size_t, const Error& outcome) {
       if (outcome.ok()) {
         ++staged;
@@ -229,15 +236,20 @@ Error attemptImport(const ImportAction<Document>& action, const Request& request
       logError(action.stagingMessage, {outcome.text()});
       if (!db::isValueError(outcome)) end.fail(outcome);
     });
-    if (lost()) return *again ? Error() : end.finish();
-  }
+    stopped = session.transactionLost();
+  };
+  Document document;
+  // Read whole just before; reading it again gives the same.
+  (void)exchange::readDocumentInRuns(bytes, &document, kStagingRun, stage);
+  std::string().swap(bytes);
+  if (lost()) return *again ? Error() : end.finish();
+
   // Some records refused for their own values leave the rest to be
   // imported; a document none of whose records could be staged was not,
   // which fails the run unless something else has failed it already.
-  if (!records.empty() && staged == 0 && !end.failed()) {
-    Error none(records.size() == 1
-                   ? std::string("its only record was refused")
-                   : "all " + std::to_string(records.size()) + " of its records were refused");
+  if (records > 0 && staged == 0 && !end.failed()) {
+    Error none(records == 1 ? std::string("its only record was refused")
+                            : "all " + std::to_string(records) + " of its records were refused");
     logError("exchange file not imported", {request.path + ":", none.text()});
     end.fail(none);
   }

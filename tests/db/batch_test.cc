@@ -95,8 +95,8 @@ class DbLayerBatchPathTest : public DbLayerBatchTest, public ::testing::WithPara
   db::Engine through_{proxy_.connectParams(), false};
 };
 
-INSTANTIATE_TEST_SUITE_P(Paths, DbLayerBatchPathTest, ::testing::Values(Path::kLoads, Path::kInserts),
-                         pathName);
+INSTANTIATE_TEST_SUITE_P(Paths, DbLayerBatchPathTest,
+                         ::testing::Values(Path::kLoads, Path::kInserts), pathName);
 
 TEST_P(DbLayerBatchPathTest, RowsOfOneRunAreOneStatement) {
   db::Session s(through_);
@@ -238,9 +238,9 @@ TEST_F(DbLayerBatchTest, RefusedLoadIsNotTriedAgainInTheTransaction) {
 
 TEST_F(DbLayerBatchTest, ValuesABlockCannotCarryArriveAsTheyAre) {
   // Separators and the word NULL go by INSERT; the rows around them load.
-  const Rows rows = {{"a", "1"},         {"b", "2"},          {"NULL", "3"},
-                     {"null", "4"},      {"x\x1fy", "5"},    {"x\x1ey", "6"},
-                     {"\\N", "7"},     {"tab\tnl\n", "8"}, {"", "9"}};
+  const Rows rows = {{"a", "1"},    {"b", "2"},         {"NULL", "3"},
+                     {"null", "4"}, {"x\x1fy", "5"},    {"x\x1ey", "6"},
+                     {"\\N", "7"},  {"tab\tnl\n", "8"}, {"", "9"}};
   db::Session s(engine_);
   ASSERT_TRUE(s.begin().ok());
   EXPECT_EQ((std::vector<std::string>(rows.size(), "ok")), batch(s, rows));

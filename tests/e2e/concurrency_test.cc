@@ -106,10 +106,8 @@ TEST_F(ConcurrencyTest, SimultaneousImportsLeaveOneCompleteRun) {
     bool meet = round / 2 % 2 == 1;
     if (meet) {
       sqlExec("DELETE FROM " + table);
-      // The staging rows go as a load where the server allows one.
-      const bool loads = sqlValue("SELECT @@GLOBAL.local_infile") == "1";
-      proxy.add(FaultProxy::Command::kRun, (loads ? "INTO TABLE " : "INSERT INTO ") + table,
-                FaultProxy::Fault::kHold, 2);
+      proxy.add(FaultProxy::Command::kRun, stagingStatementText(table), FaultProxy::Fault::kHold,
+                2);
     }
     std::string a = bridge_.path() + (pens ? "a.xml" : "ra.xml");
     std::string b = bridge_.path() + (pens ? "b.xml" : "rb.xml");

@@ -152,7 +152,11 @@ TEST_F(ConnectionCutTest, NoRunSaysDoneForWorkNotKept) {
     prepare(action);
     FaultProxy proxy;
     FaultProxy::Rule rule;
-    rule.text = c.statement;
+    // The staging statement takes the form the server allows.
+    const std::string_view kStaging = "INSERT INTO vdl_";
+    rule.text = std::string_view(c.statement).starts_with(kStaging)
+                    ? stagingStatementText(c.statement + kStaging.size() - 4)
+                    : c.statement;
     rule.fault = c.fault;
     // What a server answers when its storage refuses the commit.
     rule.errorCode = 1180;
