@@ -213,11 +213,44 @@ std::string normalizeLog(const std::string& out) {
   return std::regex_replace(out, stamp, "[E]");
 }
 
-PacketLimit::PacketLimit(int bytes) : saved_(sqlValue("SELECT @@GLOBAL.max_allowed_packet")) {
-  sqlExec("SET GLOBAL max_allowed_packet = " + std::to_string(bytes));
+// Connects without a database: a fixture may record the settings before its
+// SetUp has made feedhall2.
+SavedGlobals::SavedGlobals(const std::vector<std::string>& names) {
+  auto h = connect("");
+  if (!h) return;
+  for (const std::string& name : names) {
+    // LIKE reads "_" as any character: only the row of the name counts.
+    const std::string show = "SHOW GLOBAL VARIABLES LIKE '" + name + "'";
+    if (mysql_query(h.get(), show.c_str()) != 0) {
+      ADD_FAILURE() << mysql_error(h.get()) << "\nin: " << show;
+      continue;
+    }
+    MYSQL_RES* res = mysql_store_result(h.get());
+    if (!res) continue;
+    while (MYSQL_ROW row = mysql_fetch_row(res)) {
+      if (row[0] && row[1] && name == row[0]) saved_.emplace_back(name, row[1]);
+    }
+    mysql_free_result(res);
+  }
 }
 
-PacketLimit::~PacketLimit() { sqlExec("SET GLOBAL max_allowed_packet = " + saved_); }
+SavedGlobals::~SavedGlobals() { restore(); }
+
+void SavedGlobals::restore() const {
+  if (saved_.empty()) return;
+  auto h = connect("");
+  if (!h) return;
+  for (const auto& [name, value] : saved_) {
+    // A number goes back as a number: the server refuses a text for one.
+    const bool number =
+        !value.empty() && value.find_first_not_of("0123456789.") == std::string::npos;
+    runMulti(h.get(), "SET GLOBAL " + name + " = " + (number ? value : "'" + value + "'"));
+  }
+}
+
+PacketLimit::PacketLimit(int bytes) {
+  sqlExec("SET GLOBAL max_allowed_packet = " + std::to_string(bytes));
+}
 
 bool runIntoDeadlock(db::Session& a, db::Session& b, bool* aWon, Error* lost) {
   if (!a.exec("UPDATE t SET v = v + 1 WHERE id = ?", {"1"}).ok()) return false;
