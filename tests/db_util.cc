@@ -90,9 +90,9 @@ db::ConnectParams testConnectParams(const std::string& database) {
 void resetDatabase(bool mappingColumns) {
   auto h = connect("");
   if (!h) return;
-  runMulti(h.get(),
-           "DROP DATABASE IF EXISTS feedhall2; CREATE DATABASE feedhall2 CHARACTER SET utf8mb4 "
-           "COLLATE utf8mb4_general_ci; USE feedhall2;");
+  // The database takes the server's own character set and collation, as
+  // scripts/localdb's does: the suite runs under each server's defaults.
+  runMulti(h.get(), "DROP DATABASE IF EXISTS feedhall2; CREATE DATABASE feedhall2; USE feedhall2;");
   runScript(h.get(), readFile(std::string(FEEDBRIDGE_SOURCE_DIR) + "/db/schema.sql"));
   runScript(h.get(), readFile(std::string(FEEDBRIDGE_SOURCE_DIR) + "/db/procedures.sql"));
   if (mappingColumns) {
