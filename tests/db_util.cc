@@ -90,9 +90,9 @@ db::ConnectParams testConnectParams(const std::string& database) {
 void resetDatabase(bool mappingColumns) {
   auto h = connect("");
   if (!h) return;
-  runMulti(h.get(),
-           "DROP DATABASE IF EXISTS feedhall2; CREATE DATABASE feedhall2 CHARACTER SET utf8mb4 "
-           "COLLATE utf8mb4_general_ci; USE feedhall2;");
+  // The database takes the server's own character set and collation, as
+  // scripts/localdb's does: the suite runs under each server's defaults.
+  runMulti(h.get(), "DROP DATABASE IF EXISTS feedhall2; CREATE DATABASE feedhall2; USE feedhall2;");
   runScript(h.get(), readFile(std::string(FEEDBRIDGE_SOURCE_DIR) + "/db/schema.sql"));
   runScript(h.get(), readFile(std::string(FEEDBRIDGE_SOURCE_DIR) + "/db/procedures.sql"));
   if (mappingColumns) {
@@ -213,11 +213,44 @@ std::string normalizeLog(const std::string& out) {
   return std::regex_replace(out, stamp, "[E]");
 }
 
-PacketLimit::PacketLimit(int bytes) : saved_(sqlValue("SELECT @@GLOBAL.max_allowed_packet")) {
-  sqlExec("SET GLOBAL max_allowed_packet = " + std::to_string(bytes));
+// Connects without a database: a fixture may record the settings before its
+// SetUp has made feedhall2.
+SavedGlobals::SavedGlobals(const std::vector<std::string>& names) {
+  auto h = connect("");
+  if (!h) return;
+  for (const std::string& name : names) {
+    // LIKE reads "_" as any character: only the row of the name counts.
+    const std::string show = "SHOW GLOBAL VARIABLES LIKE '" + name + "'";
+    if (mysql_query(h.get(), show.c_str()) != 0) {
+      ADD_FAILURE() << mysql_error(h.get()) << "\nin: " << show;
+      continue;
+    }
+    MYSQL_RES* res = mysql_store_result(h.get());
+    if (!res) continue;
+    while (MYSQL_ROW row = mysql_fetch_row(res)) {
+      if (row[0] && row[1] && name == row[0]) saved_.emplace_back(name, row[1]);
+    }
+    mysql_free_result(res);
+  }
 }
 
-PacketLimit::~PacketLimit() { sqlExec("SET GLOBAL max_allowed_packet = " + saved_); }
+SavedGlobals::~SavedGlobals() { restore(); }
+
+void SavedGlobals::restore() const {
+  if (saved_.empty()) return;
+  auto h = connect("");
+  if (!h) return;
+  for (const auto& [name, value] : saved_) {
+    // A number goes back as a number: the server refuses a text for one.
+    const bool number =
+        !value.empty() && value.find_first_not_of("0123456789.") == std::string::npos;
+    runMulti(h.get(), "SET GLOBAL " + name + " = " + (number ? value : "'" + value + "'"));
+  }
+}
+
+PacketLimit::PacketLimit(int bytes) {
+  sqlExec("SET GLOBAL max_allowed_packet = " + std::to_string(bytes));
+}
 
 bool runIntoDeadlock(db::Session& a, db::Session& b, bool* aWon, Error* lost) {
   if (!a.exec("UPDATE t SET v = v + 1 WHERE id = ?", {"1"}).ok()) return false;

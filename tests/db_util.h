@@ -2,6 +2,7 @@
 #define FEEDBRIDGE_TESTS_DB_UTIL_H_
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "db/connection.h"
@@ -76,18 +77,33 @@ class BridgeDir {
 // each error line becomes "[E]  message values".
 std::string normalizeLog(const std::string& out);
 
+// Records the test server's global settings `names` (those this server
+// has) and sets them back, in that order, when it goes away, however the
+// test ends: a test that changes a server-wide setting makes one first, as
+// a member of its fixture or before its first ASSERT.
+class SavedGlobals {
+ public:
+  explicit SavedGlobals(const std::vector<std::string>& names);
+  ~SavedGlobals();
+  SavedGlobals(const SavedGlobals&) = delete;
+  SavedGlobals& operator=(const SavedGlobals&) = delete;
+
+  // Sets them back now.
+  void restore() const;
+
+ private:
+  std::vector<std::pair<std::string, std::string>> saved_;  // name, value
+};
+
 // Lowers the test server's max_allowed_packet while alive, for the
 // connections opened meanwhile (those open already keep theirs), and
 // restores it.
 class PacketLimit {
  public:
   explicit PacketLimit(int bytes);
-  ~PacketLimit();
-  PacketLimit(const PacketLimit&) = delete;
-  PacketLimit& operator=(const PacketLimit&) = delete;
 
  private:
-  std::string saved_;
+  SavedGlobals saved_{{"max_allowed_packet"}};
 };
 
 // Runs sessions `a` and `b` (both begun) into a deadlock over rows 1 and 2 of

@@ -177,6 +177,7 @@ FaultProxy::~FaultProxy() {
   changed_.notify_all();
   if (acceptor_.joinable()) acceptor_.join();
   if (listenFd_ >= 0) close(listenFd_);
+  for (int fd : silenced_) close(fd);
   // The acceptor is gone: nobody adds links any more.
   for (auto& link : links_) {
     link->cut();
@@ -228,6 +229,11 @@ void FaultProxy::refuseConnections(unsigned code, const std::string& message) {
   std::lock_guard<std::mutex> lock(mu_);
   refusalCode_ = code;
   refusalMessage_ = message;
+}
+
+void FaultProxy::silenceConnections() {
+  std::lock_guard<std::mutex> lock(mu_);
+  silent_ = true;
 }
 
 bool FaultProxy::waitHeld(int count) {
@@ -294,6 +300,10 @@ void FaultProxy::acceptLoop() {
     Packet refusal;
     {
       std::lock_guard<std::mutex> lock(mu_);
+      if (silent_) {
+        silenced_.push_back(client);
+        continue;
+      }
       if (refusalCode_ != 0) {
         // What a server writes before its greeting: 0xff, the code and the
         // message, with no state (the client has not said what it reads).

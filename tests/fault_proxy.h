@@ -84,6 +84,11 @@ class FaultProxy {
   // greeting, with an error packet of `code` and `message`, as a server does
   // that takes no more connections (1040); the server never sees them.
   void refuseConnections(unsigned code, const std::string& message);
+  // From now on takes every new connection and answers nothing on it, not
+  // even the server's greeting, as a server does whose process is stopped:
+  // the client waits as long as its own bounds let it. The server never
+  // sees them; they close with the proxy.
+  void silenceConnections();
   // Waits until `count` packets are held, at most 30 s. False on timeout.
   bool waitHeld(int count);
   // Sends every held packet on; packets held later wait again.
@@ -117,6 +122,8 @@ class FaultProxy {
   int held_ = 0;
   unsigned refusalCode_ = 0;  // 0: connections go through to the server
   std::string refusalMessage_;
+  bool silent_ = false;
+  std::vector<int> silenced_;  // connections taken and never answered
   unsigned long releases_ = 0;
   std::vector<std::unique_ptr<Link>> links_;
   std::thread acceptor_;

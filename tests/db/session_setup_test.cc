@@ -20,15 +20,6 @@ namespace {
 // back afterwards.
 class SessionSetupTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    savedMode_ = sqlValue("SELECT @@GLOBAL.sql_mode");
-    savedDivPrecision_ = sqlValue("SELECT @@GLOBAL.div_precision_increment");
-  }
-  void TearDown() override {
-    sqlExec("SET GLOBAL sql_mode = '" + savedMode_ +
-            "'; SET GLOBAL div_precision_increment = " + savedDivPrecision_);
-  }
-
   // One row of `sql` on a fresh engine's first connection, as row map.
   std::map<std::string, std::string> firstRow(const std::string& sql) {
     db::Engine engine(testConnectParams(), false);
@@ -39,8 +30,14 @@ class SessionSetupTest : public ::testing::Test {
     return r.rowMap(0);
   }
 
-  std::string savedMode_;
-  std::string savedDivPrecision_;
+  // Every setting a case changes (max_join_size before sql_big_selects,
+  // which setting it changes); those this server lacks are passed over.
+  SavedGlobals saved_{{"sql_mode", "div_precision_increment", "autocommit", "completion_type",
+                       "sql_safe_updates", "max_join_size", "sql_big_selects", "max_sort_length",
+                       "tx_isolation", "transaction_isolation", "lock_wait_timeout",
+                       "innodb_lock_wait_timeout", "max_statement_time", "max_execution_time",
+                       "idle_transaction_timeout", "idle_write_transaction_timeout",
+                       "idle_readonly_transaction_timeout"}};
 };
 
 TEST_F(SessionSetupTest, SqlModeKeepsOnlyTheFarmsChoices) {

@@ -398,6 +398,11 @@ class CheckAgreementTest : public ::testing::Test {
     if (r.out != "1\n" || !columns) *failures += "getstate: " + r.out + "\n";
     return failures->empty();
   }
+
+  // The server-wide settings that cases change; each case's mend puts them
+  // back, and these, should a case not get that far.
+  SavedGlobals saved_{
+      {"read_only", "tx_read_only", "transaction_read_only", "partial_revokes", "time_zone"}};
 };
 
 TEST_F(CheckAgreementTest, CheckSaysOneExactlyWhenEveryActionWorks) {

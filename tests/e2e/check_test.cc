@@ -345,17 +345,7 @@ TEST_F(CheckTest, UnreadKeysAloneStillEndWithTheResultLine) {
 // apply to the connections the bridge opens afterwards.
 class CheckServerSettingsTest : public CheckTest {
  protected:
-  void SetUp() override {
-    CheckTest::SetUp();
-    savedMode_ = sqlValue("SELECT @@GLOBAL.sql_mode");
-    savedZone_ = sqlValue("SELECT @@GLOBAL.time_zone");
-  }
-  void TearDown() override {
-    sqlExec("SET GLOBAL sql_mode = '" + savedMode_ + "', GLOBAL time_zone = '" + savedZone_ + "'");
-  }
-
-  std::string savedMode_;
-  std::string savedZone_;
+  SavedGlobals saved_{{"sql_mode", "time_zone", "sql_safe_updates"}};
 };
 
 TEST_F(CheckServerSettingsTest, NamesTheModeFlagsTheBridgeTurnsOff) {
@@ -407,10 +397,7 @@ class CheckLoginTest : public CheckTest {
     mariaDb_ = serverIsMariaDb();
     dropLogin();
   }
-  void TearDown() override {
-    sqlExec("SET GLOBAL read_only = 0");
-    dropLogin();
-  }
+  void TearDown() override { dropLogin(); }
   void dropLogin() {
     sqlExec(std::string("DROP USER IF EXISTS '") + kUser + "'@'%'; DROP ROLE IF EXISTS fb_role");
   }
@@ -425,6 +412,7 @@ class CheckLoginTest : public CheckTest {
   }
 
   bool mariaDb_ = false;
+  SavedGlobals saved_{{"read_only"}};
 };
 
 TEST_F(CheckLoginTest, RightsTheActionsNeed) {
@@ -502,7 +490,7 @@ TEST_F(CheckLoginTest, RightsTheActionsNeed) {
     bridge_.writeIni("[database]\nHost = " + testDbHost() + "\nUser = " + kUser +
                      "\nPassword = " + c.password + "\nFarmCode = F01\n");
     RunResult r = check();
-    sqlExec("SET GLOBAL read_only = 0");
+    saved_.restore();
     std::string log = normalizeLog(r.out);
     std::vector<std::string> expected = c.problems;
     if (expected.empty()) {
@@ -560,7 +548,7 @@ TEST_F(CheckServerSettingsTest, SettingsThatFailStatementsAsTheBridgeSeesThem) {
   sqlExec("SET GLOBAL sql_safe_updates = 1");
   std::unique_ptr<db::Connection> conn;
   Error e = db::Connection::open(testConnectParams(), &conn);
-  sqlExec("SET GLOBAL sql_safe_updates = 0");
+  saved_.restore();
   ASSERT_TRUE(e.ok()) << e.text();
   ASSERT_EQ(0, mysql_query(conn->handle(), "SELECT @@SESSION.sql_safe_updates"));
   MYSQL_RES* res = mysql_store_result(conn->handle());
@@ -570,7 +558,7 @@ TEST_F(CheckServerSettingsTest, SettingsThatFailStatementsAsTheBridgeSeesThem) {
 
   sqlExec("SET GLOBAL sql_safe_updates = 1");
   RunResult r = check();
-  sqlExec("SET GLOBAL sql_safe_updates = 0");
+  saved_.restore();
   std::vector<std::string> problems = errorLines(normalizeLog(r.out));
   if (kept) {
     EXPECT_EQ((std::vector<std::string>{

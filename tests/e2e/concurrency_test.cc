@@ -40,7 +40,8 @@ class ConcurrencyTest : public ::testing::Test {
   void SetUp() override { resetDatabase(true); }
 
   // Starts both runs at once and waits for both. With `meet`, the first
-  // staging statement of each run is held until both have reached theirs.
+  // statement that it holds of each run waits until both have reached
+  // theirs.
   std::pair<RunResult, RunResult> together(const std::vector<std::string>& a,
                                            const std::vector<std::string>& b,
                                            FaultProxy* meet = nullptr) {
@@ -168,14 +169,22 @@ TEST_F(ConcurrencyTest, SimultaneousExportsWriteCompleteFiles) {
   ASSERT_EQ("1\n", alone.out);
   std::regex fdate("<FDate>[^<]*</FDate>");
   std::string expected = std::regex_replace(readFile(bridge_.path() + "alone.xml"), fdate, "");
+  FaultProxy proxy;
+  bridge_.writeIni(BridgeDir::iniFor("FarmCode = F01\n", proxy.host()));
   for (int round = 0; round < 5; ++round) {
-    auto [ra, rb] = together({"-a", "getdata", "-p", bridge_.path() + "a.xml", "-d", kDate},
-                             {"-a", "getdata", "-p", bridge_.path() + "b.xml", "-d", kDate});
+    // Each run's query waits until the other's has come too: both are
+    // read and written at the same time.
+    proxy.add(FaultProxy::Command::kRun, "AS FarmCode", FaultProxy::Fault::kHold, 2);
+    auto [ra, rb] =
+        together({"-a", "getdata", "-p", bridge_.path() + "a.xml", "-d", kDate},
+                 {"-a", "getdata", "-p", bridge_.path() + "b.xml", "-d", kDate}, &proxy);
     EXPECT_EQ("1\n", ra.out);
     EXPECT_EQ("1\n", rb.out);
     EXPECT_EQ(expected, std::regex_replace(readFile(bridge_.path() + "a.xml"), fdate, ""));
     EXPECT_EQ(expected, std::regex_replace(readFile(bridge_.path() + "b.xml"), fdate, ""));
   }
+  EXPECT_EQ(10, proxy.fired());
+  EXPECT_EQ(std::vector<std::string>{}, proxy.violations());
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 // A connection that breaks at each step of an import and of getstate, and a
 // begin or a commit that the server refuses, end to end through the fault
 // proxy: a run that cannot know its work is in the database never says "1",
-// the server keeps nothing of a run it rolled back, and a run that could not
-// begin its transaction sends nothing more.
+// the server keeps nothing of a run it rolled back, a run that could not
+// begin its transaction sends nothing more, and a deadlock that every
+// attempt of a run meets fails it.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -234,6 +235,51 @@ TEST_F(ConnectionCutTest, FailedBeginSendsNothingMore) {
         if (now != before) prepare(action);
       }
     }
+  }
+}
+
+// A run that the server chooses as a deadlock victim starts again, four
+// attempts in all; a deadlock that each of them meets fails the run with
+// the deadlock's error, and nothing of any attempt stays, not even in the
+// pen group import, which otherwise commits what succeeded. The proxy
+// answers the run's last statement with the deadlock every time.
+TEST_F(ConnectionCutTest, DeadlockThatOutlastsTheRetriesFailsAndKeepsNothing) {
+  static const struct {
+    const char* action;
+    const char* statement;  // answered with the deadlock
+    const char* line;       // the statement's failure line
+  } kCases[] = {
+      {"senddatarecipe", "INSERT INTO ftdetail", "[E]   INSERT ftdetail err "},
+      {"senddatafeed", "call vdl_synfeeddata", "[E]  call vdl_synfeeddata err "},
+      {"feedgdailycost", "INSERT INTO feedp", "[E]   insert feedp err "},
+  };
+  const int kAttempts = 4;
+  const std::string message = "Deadlock found when trying to get lock; try restarting transaction";
+  const std::string deadlock = "Error 1213: " + message;
+  for (const auto& c : kCases) {
+    prepare(c.action);
+    const std::string before = databaseContent();
+    FaultProxy proxy;
+    FaultProxy::Rule rule;
+    rule.text = c.statement;
+    rule.fault = Fault::kRefuse;
+    rule.times = 1000;  // every time
+    rule.errorCode = 1213;
+    rule.errorMessage = message;
+    proxy.add(rule);
+    RunResult r = run(c.action, &proxy);
+
+    // Each attempt logs its lost statement; the last one ends the run.
+    std::string expected;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) expected += c.line + deadlock + "\n";
+    if (std::string(c.action) != "feedgdailycost") expected += "[E]  __error: " + deadlock + "\n";
+    expected += "[E]  fail " + deadlock + "\n";
+    EXPECT_EQ(expected, normalizeLog(r.out)) << c.action;
+    EXPECT_EQ(kAttempts, proxy.seen(Command::kRun, "START TRANSACTION")) << c.action;
+    EXPECT_EQ(kAttempts, proxy.fired()) << c.action;
+    EXPECT_EQ(0, proxy.seen(Command::kRun, "COMMIT")) << c.action;
+    EXPECT_EQ(std::vector<std::string>{}, proxy.violations()) << c.action;
+    EXPECT_EQ(before, databaseContent()) << c.action;
   }
 }
 

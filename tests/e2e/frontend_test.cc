@@ -84,10 +84,11 @@ TEST_F(FrontendTest, LogLineLayoutIsExact) {
   EXPECT_EQ("\x1b[1;31m[E]\x1b[0m  日期格式错误 例 ： 2021-01-01\n", r.out.substr(24));
 }
 
+// Which dates are refused is CheckDateTest's; here, that a refused one
+// from the command line, as given, stops the run before the settings.
 TEST_F(FrontendTest, BadDatesStopBeforeTheSettings) {
   bridge_.writeIni("this line breaks the settings file\n");
-  for (const char* date : {"2021-1-5", "2021-02-29", "2021-13-01", "2021-01/05", "20210105",
-                           "2021-01-05\t", "2021-00-10", "2021-04-31", "0000-02-29"}) {
+  for (const char* date : {"2021-02-29", "2021-01-05\t", "0000-02-29"}) {
     RunResult r = bridge_.run({"-a", "getstate", "-d", date});
     EXPECT_EQ(kBadDate, normalizeLog(r.out)) << date;
     EXPECT_EQ("", r.err) << date;

@@ -37,12 +37,10 @@ class LockWaitTest : public ::testing::Test {
   // bridge's own, so the bridge's sessions take it.
   void SetUp() override {
     resetDatabase(true);
-    saved_ = sqlValue("SELECT @@GLOBAL.lock_wait_timeout");
     sqlExec("SET GLOBAL lock_wait_timeout = 1");
   }
-  void TearDown() override { sqlExec("SET GLOBAL lock_wait_timeout = " + saved_); }
 
-  std::string saved_;
+  SavedGlobals saved_{{"lock_wait_timeout"}};
   BridgeDir bridge_;
 };
 

@@ -28,11 +28,7 @@ using Rows = std::vector<std::vector<std::string>>;
 
 class ServerModeTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    savedMode_ = sqlValue("SELECT @@GLOBAL.sql_mode");
-    resetDatabase(true);
-  }
-  void TearDown() override { useMode(savedMode_); }
+  void SetUp() override { resetDatabase(true); }
 
   // New connections, the bridge's and the test's, get `mode`.
   void useMode(const std::string& mode) { sqlExec("SET GLOBAL sql_mode = '" + mode + "'"); }
@@ -54,7 +50,7 @@ class ServerModeTest : public ::testing::Test {
     return all;
   }
 
-  std::string savedMode_;
+  SavedGlobals savedMode_{{"sql_mode"}};
   BridgeDir bridge_;
 };
 
@@ -89,7 +85,7 @@ TEST_F(ServerModeTest, RecipeImportUnderMysql8ModeMergesAsUnderMariadbMode) {
   Rows underMariadbMode = recipeMerge();
   ASSERT_GT(underMariadbMode.size(), 8u);
 
-  useMode(savedMode_);
+  savedMode_.restore();
   resetDatabase(true);
   sqlExec(kSeed);
   useMode(kMysql8Mode);

@@ -66,28 +66,6 @@ bool trySql(const std::string& sql) {
 
 class ServerSettingsTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    for (const char* name : {"sql_mode", "sql_safe_updates", "max_join_size", "sql_big_selects",
-                             "max_statement_time"}) {
-      auto rows = sqlRows(std::string("SHOW GLOBAL VARIABLES LIKE '") + name + "'");
-      if (!rows.empty()) saved_.push_back(rows[0]);
-    }
-  }
-  void TearDown() override { restore(); }
-
-  // Puts the server's global settings back (max_join_size before
-  // sql_big_selects, which setting it changes).
-  void restore() {
-    for (const auto& nameValue : saved_) {
-      const std::string& value = nameValue[1];
-      const bool number =
-          !value.empty() && value.find_first_not_of("0123456789.") == std::string::npos;
-      const std::string set =
-          "SET GLOBAL " + nameValue[0] + " = " + (number ? value : "'" + value + "'");
-      EXPECT_TRUE(trySql(set)) << set;
-    }
-  }
-
   // A day of the farm with the global setting `set` on (none when empty):
   // the three imports, then the three exports, which read what the imports
   // staged. Gives each action's output and file, and then, with the
@@ -118,7 +96,7 @@ class ServerSettingsTest : public ::testing::Test {
       results->push_back(comparableExport(std::regex_replace(
           readFile(file), std::regex("<FDate>[^<]*</FDate>"), "<FDate>{now}</FDate>")));
     }
-    restore();
+    saved_.restore();
     for (const char* table : {"vdl_senddatarecipe", "vdl_senddatafeed", "vdl_feedgdailycost"}) {
       sqlExec(std::string("UPDATE ") + table + " SET getTime = '2000-01-01'");
     }
@@ -134,7 +112,10 @@ class ServerSettingsTest : public ::testing::Test {
     return true;
   }
 
-  std::vector<std::vector<std::string>> saved_;
+  // The settings the cases change (max_join_size before sql_big_selects,
+  // which setting it changes).
+  SavedGlobals saved_{
+      {"sql_mode", "sql_safe_updates", "max_join_size", "sql_big_selects", "max_statement_time"}};
   BridgeDir bridge_;
 };
 

@@ -26,10 +26,7 @@ std::string tenGroupsWithABadFifth() {
 
 class StagingEngineTest : public ::testing::Test {
  protected:
-  void SetUp() override { savedMode_ = sqlValue("SELECT @@GLOBAL.sql_mode"); }
-  void TearDown() override { sqlExec("SET GLOBAL sql_mode = '" + savedMode_ + "'"); }
-
-  std::string savedMode_;
+  SavedGlobals savedMode_{{"sql_mode"}};
   BridgeDir bridge_;
 };
 
