@@ -2,7 +2,6 @@
 
 #include <cstdlib>
 #include <string_view>
-#include <vector>
 
 #include "db/query.h"
 #include "platform/error.h"
@@ -12,51 +11,49 @@ namespace feedbridge::check {
 
 namespace {
 
-// A column that a merge looks a table's rows up by, and the index to add
-// where none begins with it.
-struct Lookup {
-  std::string_view column;
-  std::string_view index;  // name (columns), as ADD INDEX takes it
-};
-
-// A table whose lookups cost a farm seconds or more per import once it
-// holds `largeFrom` rows and an index is missing (measured with
-// scripts/bench-merges: a merged table's rows are compared with each of the
-// day's staged rows, a staging table's with every earlier day's too). The
-// templates' three lookups are one OR: the server uses their indexes only
-// when all three have one.
+// A table whose rows the merges look up by a column, and from how many
+// rows lacking an index that begins with it costs a farm seconds or more
+// per import (measured with scripts/bench-merges: a merged table's rows are
+// compared with each of the day's staged rows, a staging table's with every
+// earlier day's too). The templates are looked up by an OR of three
+// columns: an index on any one of them turns the join round, so that the
+// day's staged lines are read once; more do not make the merges faster.
 struct MergeTable {
   std::string_view table;
   unsigned long long largeFrom;
+  std::string_view columns[3];  // an index beginning with one of them serves
   std::string_view use;
-  Lookup lookups[3];
+  std::string_view add;
 };
 
 constexpr MergeTable kMergeTables[] = {
     {"feed",
      1000,
+     {"feedCode"},
      "by which the merges of senddatarecipe and senddatafeed find each staged feed",
-     {{"feedCode", "idx_feedcode (feedCode)"}}},
+     "ALTER TABLE feed ADD INDEX idx_feedcode (feedCode)"},
     {"feedtemplet",
      200,
+     {"feedtempletCode", "vdlFeedtempletName", "TNAME"},
      "by which the merges of senddatarecipe find each staged recipe's template",
-     {{"feedtempletCode", "idx_code (feedtempletCode)"},
-      {"vdlFeedtempletName", "idx_vdlname (vdlFeedtempletName)"},
-      {"TNAME", "idx_tname (TNAME)"}}},
+     "ALTER TABLE feedtemplet ADD INDEX idx_code (feedtempletCode)"},
     {"ftdetail",
      1000,
+     {"FTID"},
      "by which the merges of senddatarecipe find a template's lines",
-     {{"FTID", "idx_ftid_sort (FTID, sort)"}}},
+     "ALTER TABLE ftdetail ADD INDEX idx_ftid_sort (FTID, sort)"},
     {"vdl_senddatarecipe",
      10000,
+     {"getDate"},
      "by which the merges of senddatarecipe take the working date's rows from those of "
      "earlier days",
-     {{"getDate", "idx_getdate (getDate)"}}},
+     "ALTER TABLE vdl_senddatarecipe ADD INDEX idx_getdate (getDate)"},
     {"vdl_senddatafeed",
      10000,
+     {"getDate"},
      "by which the procedure vdl_synfeeddata of senddatafeed takes the working date's rows "
      "from those of earlier days",
-     {{"getDate", "idx_getdate (getDate)"}}},
+     "ALTER TABLE vdl_senddatafeed ADD INDEX idx_getdate (getDate)"},
 };
 
 // The table's estimated rows (0 for a view) and the first columns of its
@@ -79,30 +76,22 @@ std::vector<std::string> mergeIndexNotes(db::Engine& engine) {
     const unsigned long long estimate = std::strtoull(rows.value(0, 0).c_str(), nullptr, 10);
     if (estimate < table.largeFrom) continue;
     const std::string leading = "," + rows.value(0, 1);
-    std::vector<std::string_view> columns;
-    std::string add;
-    for (const Lookup& lookup : table.lookups) {
-      if (lookup.column.empty() ||
-          leading.find("," + platform::lowerCase(lookup.column) + ",") != std::string::npos) {
-        continue;
-      }
-      columns.push_back(lookup.column);
-      add += (add.empty() ? " ADD INDEX " : ", ADD INDEX ") + std::string(lookup.index);
+    std::string columns;
+    bool served = false;
+    for (std::string_view column : table.columns) {
+      if (column.empty()) continue;
+      served = served || leading.find("," + platform::lowerCase(column) + ",") != std::string::npos;
+      columns += (columns.empty() ? "" : ", ") + std::string(column);
     }
-    const size_t missing = columns.size();
-    if (missing == 0) continue;
-    std::string named;
-    for (size_t i = 0; i < missing; ++i) {
-      named += (i == 0 ? "" : i + 1 == missing ? " and " : ", ") + std::string(columns[i]);
-    }
+    if (served) continue;
+    const size_t last = columns.rfind(", ");
+    if (last != std::string::npos) columns.replace(last, 2, " or ");
     notes.push_back("the table " + std::string(table.table) + " holds about " +
-                    std::to_string(estimate) + " rows and lacks " +
-                    (missing == 1 ? "an index that begins with " : "indexes that begin with ") +
-                    named + ", " + std::string(table.use) +
+                    std::to_string(estimate) + " rows and no index of it begins with " + columns +
+                    ", " + std::string(table.use) +
                     ": they work, but take the longer the more rows it holds; a farm's "
-                    "administrator can add " +
-                    (missing == 1 ? "it" : "them") + ": ALTER TABLE " + std::string(table.table) +
-                    add);
+                    "administrator can add one: " +
+                    std::string(table.add));
   }
   return notes;
 }

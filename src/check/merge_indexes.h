@@ -12,7 +12,7 @@ namespace feedbridge::check {
 
 // The notes for the indexes that keep the imports' merges fast and that a
 // large staging or merged table lacks: for each, the table, its rows as the
-// server estimates them (information_schema.TABLES), the columns no index
+// server estimates them (information_schema.TABLES), the column no index
 // begins with (information_schema.STATISTICS), the merges that look rows up
 // by it and the ALTER TABLE that adds one. The pens' names are never asked
 // for: the pen merges compare them in an OR that indexes make slower

@@ -615,10 +615,9 @@ TEST_F(CheckTest, LargeTableWithoutAMergeIndexIsANote) {
       {"feed", "SELECT 1", "1500", ""},  // the model's index
       {"feed", "ALTER TABLE feed DROP INDEX idx_feedcode", "10", ""},
       {"feedtemplet", "SELECT 1", "400",
-       "ALTER TABLE feedtemplet ADD INDEX idx_code (feedtempletCode), ADD INDEX idx_vdlname "
-       "(vdlFeedtempletName), ADD INDEX idx_tname (TNAME)"},
-      {"feedtemplet", "ALTER TABLE feedtemplet ADD INDEX c (feedtempletCode), ADD INDEX t (TNAME)",
-       "400", "ALTER TABLE feedtemplet ADD INDEX idx_vdlname (vdlFeedtempletName)"},
+       "ALTER TABLE feedtemplet ADD INDEX idx_code (feedtempletCode)"},
+      // One of the three names the merges compare serves.
+      {"feedtemplet", "ALTER TABLE feedtemplet ADD INDEX by_name (TNAME)", "400", ""},
       {"ftdetail", "ALTER TABLE ftdetail DROP INDEX idx_ftid", "1500",
        "ALTER TABLE ftdetail ADD INDEX idx_ftid_sort (FTID, sort)"},
       {"ftdetail", "ALTER TABLE ftdetail DROP INDEX idx_ftid, ADD INDEX by_template (FTID, FID)",
@@ -652,14 +651,14 @@ TEST_F(CheckTest, LargeTableWithoutAMergeIndexIsANote) {
     EXPECT_EQ(std::string::npos, r.out.find("[E]")) << context << "\n" << r.out;
     EXPECT_TRUE(hasLine(r.out, "1")) << context << "\n" << r.out;
     const std::regex note("\nnote: the table " + std::string(c.table) +
-                          R"( holds about \d+ rows and lacks (an index that begins|indexes that )"
-                          R"(begin) with [^\n]*: they work, but take the longer the more rows it )"
-                          R"(holds; a farm's administrator can add (it|them): ([^\n]*)\n)");
+                          R"( holds about \d+ rows and no index of it begins with [^\n]*: they )"
+                          R"(work, but take the longer the more rows it holds; a farm's )"
+                          R"(administrator can add one: ([^\n]*)\n)");
     std::smatch found;
     const bool noted = std::regex_search(r.out, found, note);
     EXPECT_EQ(*c.add != '\0', noted) << context << "\n" << r.out;
     if (noted) {
-      EXPECT_EQ(c.add, found[3].str()) << context;
+      EXPECT_EQ(c.add, found[1].str()) << context;
     }
   }
   resetDatabase(true);
