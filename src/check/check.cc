@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "check/findings.h"
+#include "check/merge_indexes.h"
 #include "db/batch_runs.h"
 #include "db/connection.h"
 #include "db/engine.h"
@@ -1167,6 +1168,7 @@ Error check(db::Engine& database, std::string_view version, std::span<const Acti
       checkWrites(server, report);
       checkTableShapes(server, report);
       checkEngines(server, report);
+      for (const std::string& note : mergeIndexNotes(*engine)) report.note(note);
       checkServerSettings(*engine, report);
     }
   }

@@ -47,7 +47,8 @@ std::vector<ActionStatement> importStatements(std::string_view deleteSql,
 // (prepared, never executed), the rights the login lacks for them, the
 // procedure vdl_synfeeddata, whether the server lets the login write, the
 // server settings that fail the statements, tables that cannot roll back,
-// and what the server's other settings mean for the bridge. Writes one
+// the indexes that large tables lack for the imports' merges, and what the
+// server's other settings mean for the bridge. Writes one
 // plain line per thing checked, a "note:" line for what works but is worth
 // knowing, and one error log line per problem with its mend, and goes on
 // after each. Changes nothing in the database. Returns no error when

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <ctime>
+#include <map>
 #include <regex>
 #include <string>
 #include <vector>
@@ -584,6 +585,71 @@ TEST_F(CheckTest, StagingTableThatCannotRollBackIsANote) {
                       "transactional, where the mixing system allows it)"))
       << r.out;
   EXPECT_TRUE(hasLine(r.out, "1")) << r.out;
+}
+
+TEST_F(CheckTest, LargeTableWithoutAMergeIndexIsANote) {
+  // Rows numbered 1..14400, to fill a table past the size the note starts at.
+  const std::string numbers =
+      " WITH RECURSIVE n (i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 120)"
+      " SELECT (a.i - 1) * 120 + b.i AS i FROM n a, n b";
+  static const struct {
+    const char* table;
+    const char* sql;  // run before the rows go in
+    const char* rows;
+    const char* add;  // the note's mend; empty: no note
+  } kCases[] = {
+      {"feed", "ALTER TABLE feed DROP INDEX idx_feedcode", "1500",
+       "ALTER TABLE feed ADD INDEX idx_feedcode (feedCode)"},
+      {"feed", "SELECT 1", "1500", ""},  // the model's index
+      {"feed", "ALTER TABLE feed DROP INDEX idx_feedcode", "10", ""},
+      {"feedtemplet", "SELECT 1", "400",
+       "ALTER TABLE feedtemplet ADD INDEX idx_code (feedtempletCode)"},
+      // One of the three names the merges compare serves.
+      {"feedtemplet", "ALTER TABLE feedtemplet ADD INDEX by_name (TNAME)", "400", ""},
+      {"ftdetail", "ALTER TABLE ftdetail DROP INDEX idx_ftid", "1500",
+       "ALTER TABLE ftdetail ADD INDEX idx_ftid_sort (FTID, sort)"},
+      {"ftdetail", "ALTER TABLE ftdetail DROP INDEX idx_ftid, ADD INDEX by_template (FTID, FID)",
+       "1500", ""},
+      {"vdl_senddatarecipe", "ALTER TABLE vdl_senddatarecipe DROP INDEX idx_getdate", "14400",
+       "ALTER TABLE vdl_senddatarecipe ADD INDEX idx_getdate (getDate)"},
+  };
+  const std::map<std::string, std::string> fill = {
+      {"feed",
+       "INSERT INTO feed (feedCode, FNAME) SELECT CONCAT('F', i), 'Hay' FROM ({numbers}) r "
+       "WHERE i <= {rows}"},
+      {"feedtemplet",
+       "INSERT INTO feedtemplet (TNAME) SELECT CONCAT('T', i) FROM ({numbers}) r "
+       "WHERE i <= {rows}"},
+      {"ftdetail",
+       "INSERT INTO ftdetail (FTID, FID, sort) SELECT i % 75, i, i % 20 FROM "
+       "({numbers}) r WHERE i <= {rows}"},
+      {"vdl_senddatarecipe",
+       "INSERT INTO vdl_senddatarecipe (getDate, getTime, RecipeCode, FeedCode) "
+       "SELECT '2021-01-05' - INTERVAL i % 30 DAY, NOW(), 'R1', 'F1' FROM ({numbers}) r "
+       "WHERE i <= {rows}"},
+  };
+  for (const auto& c : kCases) {
+    const std::string context = std::string(c.table) + ", " + c.sql + ", " + c.rows + " rows";
+    resetDatabase(true);
+    std::string rows = fill.at(c.table);
+    rows.replace(rows.find("{numbers}"), 9, numbers);
+    rows.replace(rows.find("{rows}"), 6, c.rows);
+    sqlExec(std::string(c.sql) + ";" + rows + "; ANALYZE TABLE " + c.table);
+    RunResult r = check();
+    EXPECT_EQ(std::string::npos, r.out.find("[E]")) << context << "\n" << r.out;
+    EXPECT_TRUE(hasLine(r.out, "1")) << context << "\n" << r.out;
+    const std::regex note("\nnote: the table " + std::string(c.table) +
+                          R"( holds about \d+ rows and no index of it begins with [^\n]*: they )"
+                          R"(work, but take the longer the more rows it holds; a farm's )"
+                          R"(administrator can add one: ([^\n]*)\n)");
+    std::smatch found;
+    const bool noted = std::regex_search(r.out, found, note);
+    EXPECT_EQ(*c.add != '\0', noted) << context << "\n" << r.out;
+    if (noted) {
+      EXPECT_EQ(c.add, found[1].str()) << context;
+    }
+  }
+  resetDatabase(true);
 }
 
 TEST_F(CheckTest, ChangesNothingAndLogsWhatItPrepares) {
