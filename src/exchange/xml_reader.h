@@ -62,42 +62,14 @@ class FieldFinder {
   std::size_t next_ = 0;
 };
 
+// Fills a document: its root name, its head, and its records, which go
+// into `records` (the document's own list unless another is given).
 template <typename Document>
-class BindingFor final : public DocumentBinding {
+class BindingFor : public DocumentBinding {
  public:
   using Record = typename Document::RecordType;
-  explicit BindingFor(Document* doc) : doc_(doc) {}
-
-  void setRootName(std::string_view space, std::string_view local) override {
-    doc_->XMLName.space.assign(space);
-    doc_->XMLName.local.assign(local);
-  }
-  std::string* headField(std::string_view local) override {
-    auto member = head_.find(local);
-    return member == nullptr ? nullptr : &(doc_->Head.*member);
-  }
-  void beginRecord() override { doc_->Record.emplace_back(); }
-  std::string* recordField(std::string_view local) override {
-    auto member = record_.find(local);
-    return member == nullptr ? nullptr : &(doc_->Record.back().*member);
-  }
-  void dropRecord() override { doc_->Record.pop_back(); }
-
- private:
-  Document* doc_;
-  FieldFinder<XMLHead> head_;
-  FieldFinder<Record> record_;
-};
-
-// Like BindingFor, but hands the records on in runs instead of keeping them
-// in the document: whenever a record begins while `run` records are held
-// (every one of them complete), they go to `onRecords` and are dropped.
-template <typename Document, typename OnRecords>
-class RunBinding final : public DocumentBinding {
- public:
-  using Record = typename Document::RecordType;
-  RunBinding(Document* doc, std::size_t run, OnRecords& onRecords)
-      : doc_(doc), run_(run), onRecords_(onRecords) {}
+  explicit BindingFor(Document* doc) : BindingFor(doc, &doc->Record) {}
+  BindingFor(Document* doc, std::vector<Record>* records) : doc_(doc), records_(records) {}
 
   void setRootName(std::string_view space, std::string_view local) override {
     doc_->XMLName.space.assign(space);
@@ -108,14 +80,47 @@ class RunBinding final : public DocumentBinding {
     return member == nullptr ? nullptr : &(doc_->Head.*member);
   }
   void beginRecord() override {
-    if (records_.size() >= run_) handOn();
-    records_.emplace_back();
+    beforeRecord();
+    records_->emplace_back();
   }
   std::string* recordField(std::string_view local) override {
     auto member = record_.find(local);
-    return member == nullptr ? nullptr : &(records_.back().*member);
+    return member == nullptr ? nullptr : &(records_->back().*member);
   }
-  void dropRecord() override { records_.pop_back(); }
+  void dropRecord() override { records_->pop_back(); }
+
+ protected:
+  ~BindingFor() = default;
+  // Called when a record begins, before it is added.
+  virtual void beforeRecord() {}
+
+ private:
+  Document* doc_;
+  std::vector<Record>* records_;
+  FieldFinder<XMLHead> head_;
+  FieldFinder<Record> record_;
+};
+
+// Fills the whole document.
+template <typename Document>
+class DocumentFiller final : public BindingFor<Document> {
+ public:
+  using BindingFor<Document>::BindingFor;
+};
+
+// Like DocumentFiller, but hands the records on in runs instead of keeping
+// them in the document: whenever a record begins while `run` records are
+// held (every one of them complete), they go to `onRecords` and are dropped.
+template <typename Document, typename OnRecords>
+class RunBinding final : public BindingFor<Document> {
+ public:
+  using Record = typename Document::RecordType;
+  RunBinding(Document* doc, std::size_t run, OnRecords& onRecords)
+      : BindingFor<Document>(doc, &records_), run_(run), onRecords_(onRecords) {}
+
+  void beforeRecord() override {
+    if (records_.size() >= run_) handOn();
+  }
 
   // Hands on the records held.
   void handOn() {
@@ -124,12 +129,11 @@ class RunBinding final : public DocumentBinding {
   }
 
  private:
-  Document* doc_;
+  // The base is given its address before it is built and only keeps it
+  // until the first record.
+  std::vector<Record> records_;
   std::size_t run_;
   OnRecords& onRecords_;
-  std::vector<Record> records_;
-  FieldFinder<XMLHead> head_;
-  FieldFinder<Record> record_;
 };
 
 // Makes room in *records for the records that `bytes` can hold, on large
@@ -177,7 +181,7 @@ Error readExchange(std::string_view bytes, DocumentBinding* binding);
 template <typename Document>
 Error readDocument(std::string_view bytes, Document* doc) {
   internal::makeRoomForRecords(bytes, &doc->Record);
-  internal::BindingFor<Document> binding(doc);
+  internal::DocumentFiller<Document> binding(doc);
   return internal::readExchange(bytes, &binding);
 }
 

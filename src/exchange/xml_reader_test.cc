@@ -385,5 +385,46 @@ TEST(XmlReaderTest, ReadsAppendToTheRecordList) {
   EXPECT_EQ(doc.Record.size(), 3u);
 }
 
+TEST(XmlReaderTest, RecordsInRuns) {
+  // Each case: the document, the run length, the error (empty: none), and
+  // the Group_Name of every record handed on, runs split by "|".
+  const struct {
+    const char* xml;
+    size_t run;
+    const char* error;
+    const char* runs;
+  } cases[] = {
+      {"<DataXML><Head><DataNum>5</DataNum></Head><Record><Group_Name>a</Group_Name></Record>"
+       "<Record><Group_Name>b</Group_Name></Record><Record><Group_Name>c</Group_Name></Record>"
+       "<Record><Group_Name>d</Group_Name></Record><Record><Group_Name>e</Group_Name></Record>"
+       "</DataXML>",
+       2, "", "a,b|c,d|e"},
+      {"<DataXML><Record><Group_Name>a</Group_Name></Record></DataXML>", 4, "", "a"},
+      {"<DataXML><Head/></DataXML>", 3, "", ""},
+      // Only complete runs go on before an error; the rest stays behind.
+      {"<DataXML><Record><Group_Name>a</Group_Name></Record><Record><Group_Name>b</Group_Name>"
+       "</Record><Record><Group_Name>c</Group_Name></Record><Record><Group_Name>d</Group_Name>",
+       2, "XML syntax error on line 1: unexpected EOF", "a,b"},
+      {"<DataXML><Record><Group_Name>a</Group_Name></Record><Record><Group_Name>b", 1,
+       "XML syntax error on line 1: unexpected EOF", "a"},
+  };
+  for (const auto& c : cases) {
+    Feedgdailycost doc;
+    std::string runs;
+    Error e = readDocumentInRuns(c.xml, &doc, c.run, [&](std::vector<Vdl_feedgdailycost>& run) {
+      EXPECT_LE(run.size(), c.run) << c.xml;
+      if (!runs.empty()) runs += "|";
+      for (size_t i = 0; i < run.size(); ++i) runs += (i ? "," : "") + run[i].Group_Name;
+    });
+    EXPECT_EQ(c.error, e.text()) << c.xml;
+    EXPECT_EQ(c.runs, runs) << c.xml;
+    EXPECT_TRUE(doc.Record.empty()) << c.xml;
+    // Whole, the same document reads to the same head and records.
+    Feedgdailycost whole;
+    EXPECT_EQ(e.text(), readDocument(c.xml, &whole).text()) << c.xml;
+    EXPECT_EQ(whole.Head.DataNum, doc.Head.DataNum) << c.xml;
+  }
+}
+
 }  // namespace
 }  // namespace feedbridge::exchange
