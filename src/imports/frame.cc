@@ -214,33 +214,41 @@ Error attemptImport(const ImportAction<Document>& action, const Request& request
 
   // One staging INSERT per record, in document order. The session sends runs
   // of them to the server together; every record still gets its own outcome,
-  // log line and SQL log entry, in order. The records are read a run at a
-  // time and their arguments built from them, so that a large document never
-  // holds them all at once. A record refused for its own values is left out
+  // log line and SQL log entry, in order. Each record becomes its arguments
+  // as it is read, and they go to the session a run at a time, so that a
+  // large document never holds its records or their arguments all at once. A record refused for its own values is left out
   // and the run goes on; any other refusal fails the run.
   size_t records = 0;
   size_t staged = 0;
   bool stopped = false;
   std::vector<std::vector<std::string>> run;
-  auto stage = [&](std::vector<Record>& read) {
-    records += read.size();
-    if (stopped) return;
+  run.reserve(kStagingRun);
+  auto stage = [&]() {
+    if (!stopped && !run.empty()) {
+      session.execBatch(action.stagingSql, run, [&](size_t, const Error& outcome) {
+        if (outcome.ok()) {
+          ++staged;
+          return;
+        }
+        logError(action.stagingMessage, {outcome.text()});
+        if (!db::isValueError(outcome)) end.fail(outcome);
+      });
+      stopped = session.transactionLost();
+    }
     run.clear();
-    for (const Record& record : read) run.push_back(action.stagingArgs(request.date, record));
-    read.clear();
-    session.execBatch(action.stagingSql, run, [&](size_t, const Error& outcome) {
-      if (outcome.ok()) {
-        ++staged;
-        return;
-      }
-      logError(action.stagingMessage, {outcome.text()});
-      if (!db::isValueError(outcome)) end.fail(outcome);
-    });
-    stopped = session.transactionLost();
+  };
+  // Each record becomes its arguments as soon as it has been read.
+  auto add = [&](std::vector<Record>& read) {
+    for (const Record& record : read) {
+      ++records;
+      if (!stopped) run.push_back(action.stagingArgs(request.date, record));
+    }
+    if (run.size() >= kStagingRun) stage();
   };
   Document document;
   // Read whole just before; reading it again gives the same.
-  (void)exchange::readDocumentInRuns(bytes, &document, kStagingRun, stage);
+  (void)exchange::readDocumentInRuns(bytes, &document, 1, add);
+  stage();
   std::string().swap(bytes);
   if (lost()) return *again ? Error() : end.finish();
 
