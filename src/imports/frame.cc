@@ -216,8 +216,9 @@ Error attemptImport(const ImportAction<Document>& action, const Request& request
   // of them to the server together; every record still gets its own outcome,
   // log line and SQL log entry, in order. Each record becomes its arguments
   // as it is read, and they go to the session a run at a time, so that a
-  // large document never holds its records or their arguments all at once. A record refused for its own values is left out
-  // and the run goes on; any other refusal fails the run.
+  // large document never holds its records or their arguments all at once.
+  // A record refused for its own values is left out and the run goes on; any
+  // other refusal fails the run.
   size_t records = 0;
   size_t staged = 0;
   bool stopped = false;
