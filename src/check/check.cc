@@ -686,7 +686,11 @@ void checkStatements(db::Engine& engine, ServerSeen& seen, Report& report) {
         continue;
       }
       std::string privilege, table;
-      if (db::isTableAccessDenied(e) && parseAccessDenied(e.text(), &privilege, &table)) {
+      // Which right is missing is read from the login's grants; a refusal
+      // they do not explain is shown as the server gave it.
+      if (db::isTableAccessDenied(e) &&
+          missingTableRight(seen.grants, setting::DatabaseSetting.Name, statement.sql, &privilege,
+                            &table)) {
         auto it = std::find_if(refusals.begin(), refusals.end(),
                                [&](const auto& r) { return r.first == table; });
         if (it == refusals.end()) it = refusals.insert(refusals.end(), {table, Refusal()});

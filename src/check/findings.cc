@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "db/connection.h"
+#include "db/sql_text.h"
 #include "platform/text.h"
 #include "platform/utf8.h"
 #include "setting/setting.h"
@@ -253,24 +254,25 @@ bool passwordCutAtComment(std::string_view bytes) {
          value.find_first_of("#;") != std::string_view::npos;
 }
 
-bool parseAccessDenied(std::string_view message, std::string* privilege, std::string* table) {
-  const size_t denied = message.find(" command denied to user ");
-  const size_t tableAt = message.rfind(" table ");
-  if (denied == std::string_view::npos || tableAt == std::string_view::npos || tableAt < denied) {
-    return false;
+bool missingTableRight(const Grants& grants, std::string_view database, std::string_view sql,
+                       std::string* privilege, std::string* table) {
+  std::vector<std::pair<std::string, std::string_view>> needed;  // privilege, table
+  const std::string_view target = db::statementTarget(sql);
+  const std::string label = db::statementLabel(sql);
+  const std::string verb = upperAscii(label.substr(0, label.find(' ')));
+  if (!target.empty() &&
+      (verb == "INSERT" || verb == "UPDATE" || verb == "DELETE" || verb == "REPLACE")) {
+    needed.emplace_back(verb, target);
   }
-  std::string_view verb = message.substr(0, denied);
-  if (const size_t colon = verb.rfind(": "); colon != std::string_view::npos) {
-    verb.remove_prefix(colon + 2);  // "Error 1142: "
+  for (std::string_view named : db::statementTables(sql)) needed.emplace_back("SELECT", named);
+  for (const auto& [right, name] : needed) {
+    if (!grants.onTable(right, database, name)) {
+      *privilege = right;
+      *table = std::string(name);
+      return true;
+    }
   }
-  std::string_view name = trimBlanks(message.substr(tableAt + 7));
-  // `db`.`t`: the table is the last name.
-  if (const size_t dot = findOutside(name, "."); dot != std::string_view::npos) {
-    name.remove_prefix(dot + 1);
-  }
-  *privilege = upperAscii(trimBlanks(verb));
-  *table = unquoteName(name);
-  return !privilege->empty() && !table->empty();
+  return false;
 }
 
 void Grants::add(std::string_view line) {

@@ -62,11 +62,15 @@ bool passwordCutAtComment(std::string_view iniBytes);
 // value between single or double quotes, which the reader drops.
 bool passwordQuotesDropped(std::string_view iniBytes);
 
-// The privilege and the table that a server's refusal of a statement names:
-// "DELETE command denied to user 'u'@'h' for table `db`.`t`" (older servers
-// write 't'), or "... for column 'c' in table 't'". False, with nothing
-// set, for a text of another form.
-bool parseAccessDenied(std::string_view message, std::string* privilege, std::string* table);
+class Grants;
+
+// The first table right that `sql` needs and `grants` does not give in
+// `database`, in the order a server asks for them: the statement's own verb
+// (INSERT, UPDATE, DELETE, REPLACE) on the table it writes, then SELECT on
+// every table it names. False, with nothing set, when the grants give them
+// all (a right the grants cannot show, such as one on columns alone).
+bool missingTableRight(const Grants& grants, std::string_view database, std::string_view sql,
+                       std::string* privilege, std::string* table);
 
 // What a login may do, as the lines that SHOW GRANTS gives for it (and for
 // its active roles) say. Privileges are compared in upper case; database

@@ -155,29 +155,55 @@ TEST(FindingsTest, PasswordCutAtComment) {
   for (const auto& c : kCases) EXPECT_EQ(c.cut, passwordCutAtComment(c.ini)) << c.ini;
 }
 
-TEST(FindingsTest, ParseAccessDenied) {
+TEST(FindingsTest, MissingTableRight) {
   static const struct {
-    const char* message;
-    const char* privilege;  // empty: not such a refusal
+    std::vector<const char*> grants;
+    const char* sql;
+    const char* privilege;  // empty: every right is given
     const char* table;
   } kCases[] = {
-      {"Error 1142: DELETE command denied to user 'ro'@'127.0.0.1' for table "
-       "`feedhall2`.`vdl_senddatafeed`",
-       "DELETE", "vdl_senddatafeed"},
-      {"Error 1142: INSERT command denied to user 'ro'@'localhost' for table 'feedp'", "INSERT",
+      {{"GRANT SELECT ON `feedhall2`.* TO `u`@`%`"},
+       "INSERT INTO feed(feedcode) SELECT xf.FeedCode FROM vdl_senddatarecipe xf",
+       "INSERT",
+       "feed"},
+      {{"GRANT SELECT, INSERT, UPDATE, DELETE ON `feedhall2`.* TO `u`@`%`"},
+       "INSERT INTO feed(feedcode) SELECT xf.FeedCode FROM vdl_senddatarecipe xf",
+       "",
+       ""},
+      // The written table first, then what is read (the written table's
+      // own columns too), in order.
+      {{"GRANT INSERT, UPDATE, DELETE ON `feedhall2`.* TO `u`@`%`"},
+       "DELETE ftdetail\nFROM feedtemplet\nJOIN ftdetail ON ftdetail.FTID = feedtemplet.id",
+       "SELECT",
+       "ftdetail"},
+      {{"GRANT INSERT, UPDATE, DELETE ON `feedhall2`.* TO `u`@`%`",
+        "GRANT SELECT ON `feedhall2`.`ftdetail` TO `u`@`%`"},
+       "DELETE ftdetail\nFROM feedtemplet\nJOIN ftdetail ON ftdetail.FTID = feedtemplet.id",
+       "SELECT",
+       "feedtemplet"},
+      {{"GRANT SELECT ON `feedhall2`.* TO `u`@`%`",
+        "GRANT DELETE, INSERT ON `feedhall2`.`vdl_senddatafeed` TO `u`@`%`"},
+       "delete from vdl_senddatafeed where getDate = ?",
+       "",
+       ""},
+      {{"GRANT ALL PRIVILEGES ON `other`.* TO `u`@`%`"},
+       "UPDATE feedp SET ENABLE=1",
+       "UPDATE",
        "feedp"},
-      {"Error 1143: SELECT command denied to user 'ro'@'%' for column 'vdlFeedName' in table "
-       "'feed'",
-       "SELECT", "feed"},
-      {"Error 1146: Table 'feedhall2.feed' doesn't exist", "", ""},
-      {"Error 1044: Access denied for user 'ro'@'%' to database 'feedhall2'", "", ""},
+      // Rights on columns alone give none on the table: named as missing.
+      {{"GRANT SELECT (`id`), UPDATE ON `feedhall2`.`feedp` TO `u`@`%`"},
+       "UPDATE feedp SET ENABLE=1 WHERE id = 1",
+       "SELECT",
+       "feedp"},
   };
   for (const auto& c : kCases) {
+    Grants grants;
+    for (const char* line : c.grants) grants.add(line);
     std::string privilege, table;
-    const bool parsed = parseAccessDenied(c.message, &privilege, &table);
-    EXPECT_EQ(*c.privilege != '\0', parsed) << c.message;
-    EXPECT_EQ(c.privilege, privilege) << c.message;
-    EXPECT_EQ(c.table, table) << c.message;
+    const bool missing = missingTableRight(grants, "feedhall2", c.sql, &privilege, &table);
+    EXPECT_EQ(*c.privilege != '\0', missing) << c.sql;
+    EXPECT_EQ(c.privilege, privilege) << c.sql;
+    EXPECT_EQ(c.table, table) << c.sql;
   }
 }
 
